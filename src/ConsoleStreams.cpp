@@ -1,0 +1,93 @@
+#include "ConsoleStreams.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace {
+
+// Waits until fd is ready for events, for descriptors left non-blocking by
+// whoever started the program.
+void awaitReady(int fd, short events) {
+  pollfd watch{fd, events, 0};
+  while (poll(&watch, 1, -1) < 0 && errno == EINTR) {
+  }
+}
+
+bool mustRetry(int fd, short events) {
+  if (errno == EINTR) return true;
+  if (errno == EAGAIN || errno == EWOULDBLOCK) {
+    awaitReady(fd, events);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+ConsoleOutputBuffer::ConsoleOutputBuffer(int fd) : fd_(fd) {
+  setp(buffer_, buffer_ + sizeof buffer_);
+}
+
+long ConsoleOutputBuffer::writeSome(const char* bytes, std::size_t count) {
+  for (;;) {
+    const ssize_t written = ::write(fd_, bytes, count);
+    if (written >= 0 || !mustRetry(fd_, POLLOUT)) return written;
+  }
+}
+
+bool ConsoleOutputBuffer::drain() {
+  const char* next = pbase();
+  while (error_ == 0 && next < pptr()) {
+    const long taken = writeSome(next, static_cast<std::size_t>(pptr() - next));
+    if (taken > 0)
+      next += taken;
+    else
+      error_ = (taken < 0 && errno != 0) ? errno : EIO;
+  }
+  setp(buffer_, buffer_ + sizeof buffer_);
+  return error_ == 0;
+}
+
+ConsoleOutputBuffer::int_type ConsoleOutputBuffer::overflow(int_type c) {
+  if (!drain()) return traits_type::eof();
+  if (!traits_type::eq_int_type(c, traits_type::eof())) {
+    *pptr() = traits_type::to_char_type(c);
+    pbump(1);
+  }
+  return traits_type::not_eof(c);
+}
+
+int ConsoleOutputBuffer::sync() { return drain() ? 0 : -1; }
+
+ConsoleInputBuffer::ConsoleInputBuffer(int fd, std::streambuf* flushFirst)
+    : fd_(fd), flushFirst_(flushFirst) {
+  setg(buffer_, buffer_, buffer_);
+}
+
+long ConsoleInputBuffer::readSome(char* into, std::size_t capacity) {
+  for (;;) {
+    const ssize_t got = ::read(fd_, into, capacity);
+    if (got >= 0 || !mustRetry(fd_, POLLIN)) return got;
+  }
+}
+
+// The refill step: the only place the program waits for input.
+ConsoleInputBuffer::int_type ConsoleInputBuffer::underflow() {
+  if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+  if (ended_) return traits_type::eof();
+
+  if (flushFirst_ != nullptr && flushFirst_->pubsync() != 0) {
+    ended_ = true;
+    return traits_type::eof();
+  }
+  // A read error (a closed descriptor, say) ends the input like its end.
+  const long got = readSome(buffer_, sizeof buffer_);
+  if (got <= 0) {
+    ended_ = true;
+    return traits_type::eof();
+  }
+  setg(buffer_, buffer_, buffer_ + got);
+  return traits_type::to_int_type(*gptr());
+}

@@ -1,0 +1,14 @@
+#ifndef TESTQUEUEMENU_H
+#define TESTQUEUEMENU_H
+
+// The interactive test menu: one queue, and a loop that prompts for a
+// choice from 0 to 6, applies it to the queue and reports the outcome.
+
+#include <iosfwd>
+
+// Runs the menu, reading choices and elements from in and writing prompts
+// and answers to out, until a choice outside 0 to 6 is read or the input
+// ends. Returns the exit status: 0, or 1 when out could not be written.
+int runTestMenu(std::istream& in, std::ostream& out);
+
+#endif
