@@ -1,0 +1,58 @@
+#ifndef CHILDPROCESS_H
+#define CHILDPROCESS_H
+
+// A program run as a child process, talked to the way a script or a person
+// at a terminal talks to it: its standard input and output on pipes or on a
+// pseudo-terminal, its standard error on a pipe of its own. Every wait is
+// bounded, so a program that hangs fails a test instead of stalling it.
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class ChildProcess {
+ public:
+  enum class Console { Pipes, Terminal };
+
+  // Starts argv[0] (a path) in a process group of its own.
+  explicit ChildProcess(const std::vector<std::string>& argv, Console console = Console::Pipes);
+  ~ChildProcess();  // kills the group and reaps the child if still running
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  // Writes bytes to the child's input; false once the child stopped reading.
+  bool send(std::string_view bytes);
+  void closeInput();
+
+  // Collects output until it ends with text; false when timeout passes first
+  // or the output ends.
+  bool awaitOutputEndingWith(std::string_view text, std::chrono::milliseconds timeout);
+
+  // Collects output and errors until the child exits. Returns its wait
+  // status, or nothing when timeout passes first (the group is killed).
+  std::optional<int> awaitExit(std::chrono::milliseconds timeout);
+
+  const std::string& output() const { return output_; }
+  const std::string& errors() const { return errors_; }
+
+ private:
+  // Reads what is ready on output and error, waiting until deadline at most.
+  // False when neither can give more.
+  bool collect(std::chrono::steady_clock::time_point deadline);
+
+  int pid_ = -1;
+  int input_ = -1;  // write end of the child's input (the terminal's master)
+  int output_fd_ = -1;
+  int errors_fd_ = -1;
+  bool terminal_ = false;
+  std::optional<int> status_;
+  std::string output_;
+  std::string errors_;
+};
+
+// The exit code of a wait status, or -1 when the child did not exit normally.
+int exitCode(int waitStatus);
+
+#endif

@@ -1,0 +1,143 @@
+// The built program as its users run it: over pipes line by line, on a
+// terminal, with its streams redirected, closed or failing.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "ChildProcess.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kProgram = TESTQUEUE_PROGRAM;
+const std::string kSessions = TESTQUEUE_SESSIONS;
+const std::string kPrompt = "epilogh 0-6:";
+
+std::string readFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+std::string repeated(const std::string& text, std::size_t length) {
+  std::string out;
+  while (out.size() < length) out += text;
+  return out.substr(0, length);
+}
+
+TEST(PipeConversation, EachPromptArrivesBeforeMoreInputIsSent) {
+  ChildProcess child({kProgram});
+  ASSERT_TRUE(child.awaitOutputEndingWith(kPrompt, 5s)) << child.output();
+  const struct {
+    const char* line;
+    std::string answer;
+  } steps[] = {
+      {"0\n", "... klhsh DhmiourgiaOura\n" + kPrompt},
+      {"3\n", "Read input:"},
+      {"7\n", "7... eishx9ei to7\n" + kPrompt},
+      {"5\n", "7-\n" + kPrompt},
+      {"x\n", "not integer input i=5\n....Mh kenh\n" + kPrompt},
+  };
+  std::string transcript = kPrompt;
+  for (const auto& step : steps) {
+    ASSERT_TRUE(child.send(step.line));
+    transcript += step.answer;
+    ASSERT_TRUE(child.awaitOutputEndingWith(step.answer, 5s))
+        << "after " << step.line << " got: " << child.output();
+    EXPECT_EQ(child.output(), transcript);
+  }
+  ASSERT_TRUE(child.send("9\n"));
+  const auto status = child.awaitExit(5s);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(exitCode(*status), 0);
+  EXPECT_EQ(child.output(), transcript);
+  EXPECT_EQ(child.errors(), "");
+}
+
+TEST(TerminalSession, EndOfFileAtReadInputEndsTheSession) {
+  ChildProcess child({kProgram}, ChildProcess::Console::Terminal);
+  ASSERT_TRUE(child.awaitOutputEndingWith(kPrompt, 5s)) << child.output();
+  ASSERT_TRUE(child.send("0\n"));
+  ASSERT_TRUE(child.awaitOutputEndingWith("... klhsh DhmiourgiaOura\r\n" + kPrompt, 5s))
+      << child.output();
+  ASSERT_TRUE(child.send("3\n"));
+  ASSERT_TRUE(child.awaitOutputEndingWith("Read input:", 5s)) << child.output();
+  child.closeInput();  // Ctrl-D: the terminal would deliver more if asked
+  const auto status = child.awaitExit(5s);
+  ASSERT_TRUE(status) << "still waiting after Ctrl-D: " << child.output();
+  EXPECT_EQ(exitCode(*status), 0);
+  EXPECT_EQ(child.output(), kPrompt + "0\r\n... klhsh DhmiourgiaOura\r\n" + kPrompt +
+                                "3\r\nRead input:no input is read\r\n" + kPrompt);
+}
+
+TEST(SlowWriter, ByteAtATimeGivesTheSameTranscript) {
+  const std::string input = readFile(kSessions + "/wrap_around.in");
+  ASSERT_FALSE(input.empty());
+  ChildProcess child({kProgram});
+  for (const char byte : input) {
+    ASSERT_TRUE(child.send(std::string(1, byte)));
+    ::usleep(500);
+  }
+  child.closeInput();
+  const auto status = child.awaitExit(10s);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(exitCode(*status), 0);
+  EXPECT_EQ(child.output(), readFile(kSessions + "/wrap_around.out"));
+}
+
+// The program started by the shell with its streams arranged by the command:
+// "$0" is the program, "$1" the folder of session files.
+struct Redirection {
+  const char* name;
+  const char* command;
+  int status;
+  std::string output;
+  int reportedError;  // errno named on standard error, 0 for silence
+};
+
+std::ostream& operator<<(std::ostream& os, const Redirection& r) { return os << r.name; }
+
+class Redirected : public testing::TestWithParam<Redirection> {};
+
+TEST_P(Redirected, EndsWithTheRightStatusAndMessages) {
+  const Redirection& r = GetParam();
+  ChildProcess child({"/bin/sh", "-c", r.command, kProgram, kSessions});
+  child.closeInput();
+  const auto status = child.awaitExit(10s);
+  ASSERT_TRUE(status) << "did not end: " << r.command;
+  EXPECT_EQ(exitCode(*status), r.status);
+  EXPECT_EQ(child.output(), r.output);
+  if (r.reportedError == 0) {
+    EXPECT_EQ(child.errors(), "");
+  } else {
+    const std::string& errors = child.errors();
+    EXPECT_NE(errors.find(std::strerror(r.reportedError)), std::string::npos) << errors;
+    EXPECT_EQ(errors.find('\n'), errors.size() - 1) << "not one line: " << errors;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, Redirected,
+    testing::Values(
+        Redirection{"EmptyInput", "exec \"$0\" </dev/null", 0, kPrompt, 0},
+        Redirection{"ClosedInput", "exec \"$0\" <&-", 0, kPrompt, 0},
+        Redirection{"ArgumentsAreIgnored", "exec \"$0\" --help -x 3 <\"$1/end_at_once.in\"", 0,
+                    kPrompt, 0},
+        Redirection{"OutputToFullDevice", "exec \"$0\" <\"$1/fill_and_drain.in\" >/dev/full", 1, "",
+                    ENOSPC},
+        Redirection{"ClosedOutput", "exec \"$0\" <\"$1/fill_and_drain.in\" >&-", 1, "", EBADF},
+        Redirection{"EndlessInputIntoFullDevice", "yes 1 | \"$0\" >/dev/full", 1, "", ENOSPC},
+        Redirection{"ReaderGoesAway", "yes 1 | \"$0\" | head -c 100", 0,
+                    repeated(kPrompt + "... kenh\n", 100), 0}),
+    [](const testing::TestParamInfo<Redirection>& info) { return std::string(info.param.name); });
+
+}  // namespace
