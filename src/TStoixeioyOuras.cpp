@@ -1,6 +1,6 @@
 #include "TStoixeioyOuras.h"
 
-#include "DecimalText.h"
+#include "StreamText.h"
 
 void TSoura_setValue(TSoura* target, TSoura value) { *target = value; }
 

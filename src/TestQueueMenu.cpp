@@ -1,23 +1,18 @@
 #include "TestQueueMenu.h"
 
 #include <cstdint>
-#include <istream>
 #include <ostream>
 #include <string_view>
 
-#include "DecimalText.h"
+#include "StreamText.h"
 #include "TStoixeioyOuras.h"
 #include "ch6_QArray1.h"
 
 namespace {
 
-void writeText(std::ostream& out, std::string_view text) {
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-}
-
 void writeLine(std::ostream& out, std::string_view text) {
   writeText(out, text);
-  out.put('\n');
+  writeChar(out, '\n');
 }
 
 // Choice 3. A character that stops the element read stays in the input,
@@ -32,7 +27,7 @@ void insertFromInput(std::istream& in, std::ostream& out, TOura* queue, TSoura* 
   writeText(
       out, OuraProsthesi(queue, *element) ? "... eishx9ei to" : "... oura gemath, den eishx9ei to");
   TSoura_writeValue(out, *element);
-  out.put('\n');
+  writeChar(out, '\n');
 }
 
 }  // namespace
@@ -53,10 +48,10 @@ int runTestMenu(std::istream& in, std::ostream& out) {
       // A failed read leaves choice as it was: the message shows it.
       writeText(out, "not integer input i=");
       writeDecimal(out, choice);
-      out.put('\n');
+      writeChar(out, '\n');
       choice = 1;
     }
-    in.rdbuf()->sbumpc();  // one character, normally the line end
+    discardChar(in);  // one character, normally the line end
 
     switch (choice) {
       case 0:
@@ -75,7 +70,7 @@ int runTestMenu(std::istream& in, std::ostream& out) {
       case 4:
         if (OuraApomakrynsh(&queue, &removed)) {
           TSoura_writeValue(out, removed);
-          out.put('\n');
+          writeChar(out, '\n');
         } else {
           writeLine(out, "... oura kenh");
         }

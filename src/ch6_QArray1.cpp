@@ -1,6 +1,6 @@
 #include "ch6_QArray1.h"
 
-#include <ostream>
+#include "StreamText.h"
 
 namespace {
 
@@ -8,7 +8,7 @@ std::int32_t nextSlot(std::int32_t index) { return (index + 1) % QSIZE; }
 
 void writeSlot(std::ostream& out, TSoura element) {
   TSoura_writeValue(out, element);
-  out.put('-');
+  writeChar(out, '-');
 }
 
 }  // namespace
@@ -45,10 +45,10 @@ void inspectQbyOrder(std::ostream& out, TOura queue) {
     writeSlot(out, queue.array[index]);
     index = nextSlot(index);
   } while (index != queue.rear);
-  out.put('\n');
+  writeChar(out, '\n');
 }
 
 void inspectQbyArray(std::ostream& out, TOura queue) {
   for (const TSoura slot : queue.array) writeSlot(out, slot);
-  out.put('\n');
+  writeChar(out, '\n');
 }

@@ -1,5 +1,6 @@
-#include "DecimalText.h"
+#include "StreamText.h"
 
+#include <charconv>
 #include <cstdio>
 #include <istream>
 #include <ostream>
@@ -45,19 +46,32 @@ int readDecimal(std::istream& in, std::int32_t* target) {
   return 1;
 }
 
+void discardChar(std::istream& in) {
+  if (std::streambuf* buffer = in.rdbuf()) buffer->sbumpc();
+}
+
+void writeText(std::ostream& out, std::string_view text) {
+  std::streambuf* buffer = out.rdbuf();
+  const auto length = static_cast<std::streamsize>(text.size());
+  if (buffer == nullptr || buffer->sputn(text.data(), length) != length)
+    out.setstate(std::ios::badbit);
+}
+
+void writeChar(std::ostream& out, char c) {
+  std::streambuf* buffer = out.rdbuf();
+  if (buffer == nullptr ||
+      std::char_traits<char>::eq_int_type(buffer->sputc(c), std::char_traits<char>::eof()))
+    out.setstate(std::ios::badbit);
+}
+
 int writeDecimal(std::ostream& out, std::int32_t value) {
   char text[11];  // "-2147483648"
-  char* const end = text + sizeof text;
-  char* first = end;
-  std::uint32_t magnitude =
-      value < 0 ? 0U - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
-  do {
-    *--first = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  if (value < 0) *--first = '-';
-
-  const auto length = static_cast<std::streamsize>(end - first);
-  out.write(first, length);
-  return out ? static_cast<int>(length) : -1;
+  const char* const end = std::to_chars(text, text + sizeof text, value).ptr;
+  const std::streamsize length = end - text;
+  std::streambuf* buffer = out.rdbuf();
+  if (buffer == nullptr || buffer->sputn(text, length) != length) {
+    out.setstate(std::ios::badbit);
+    return -1;
+  }
+  return static_cast<int>(length);
 }

@@ -1,13 +1,15 @@
-#ifndef DECIMALTEXT_H
-#define DECIMALTEXT_H
+#ifndef STREAMTEXT_H
+#define STREAMTEXT_H
 
-// Decimal text of a signed 32-bit integer, read and written the way the
-// "%d" conversion of scanf and printf does it. Both work directly on the
-// stream's buffer, as scanf works on a FILE: the stream's state flags are
-// neither consulted nor changed by a read.
+// Text on a stream, the way C's stdio does it on a FILE: decimal integers
+// read and written as the "%d" conversion does, single characters, and
+// plain strings. Everything works directly on the stream's buffer; a read
+// neither consults nor changes the stream's state flags, and a write that
+// the buffer refuses sets badbit.
 
 #include <cstdint>
 #include <iosfwd>
+#include <string_view>
 
 // Reads one integer into *target. Skips white space (blank, \t, \n, \v, \f,
 // \r), takes an optional + or - and the longest run of digits, and leaves the
@@ -18,8 +20,14 @@
 // input ended before a number began.
 int readDecimal(std::istream& in, std::int32_t* target);
 
+// Takes one character, whatever it is, and drops it. Nothing at the end.
+void discardChar(std::istream& in);
+
 // Writes value in decimal: a minus sign when negative, no fill, no separator.
 // Returns the number of characters written, or -1 when the write failed.
 int writeDecimal(std::ostream& out, std::int32_t value);
+
+void writeText(std::ostream& out, std::string_view text);
+void writeChar(std::ostream& out, char c);
 
 #endif
