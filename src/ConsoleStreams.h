@@ -13,7 +13,7 @@
 #include <streambuf>
 
 // Bytes each buffer holds.
-constexpr std::size_t kConsoleBufferSize = 64 * 1024;
+constexpr std::size_t kConsoleBufferSize = std::size_t{64} * 1024;
 
 // Not flushed on destruction (a derived writeSome would be gone by then):
 // flush the stream before it ends.
