@@ -49,6 +49,9 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, Console console
     if (::pipe2(inPipe, O_CLOEXEC) != 0 || ::pipe2(outPipe, O_CLOEXEC) != 0) fail("pipe");
     input_ = inPipe[1];
     output_fd_ = outPipe[0];
+    if (console == Console::NonBlockingPipes && (::fcntl(inPipe[0], F_SETFL, O_NONBLOCK) != 0 ||
+                                                 ::fcntl(outPipe[1], F_SETFL, O_NONBLOCK) != 0))
+      fail("fcntl");
   }
   errors_fd_ = errPipe[0];
 

@@ -14,7 +14,8 @@
 
 class ChildProcess {
  public:
-  enum class Console { Pipes, Terminal };
+  // NonBlockingPipes: pipes left non-blocking, as some parents leave them.
+  enum class Console { Pipes, NonBlockingPipes, Terminal };
 
   // Starts argv[0] (a path) in a process group of its own.
   explicit ChildProcess(const std::vector<std::string>& argv, Console console = Console::Pipes);

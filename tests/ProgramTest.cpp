@@ -34,8 +34,10 @@ std::string repeated(const std::string& text, std::size_t length) {
   return out.substr(0, length);
 }
 
-TEST(PipeConversation, EachPromptArrivesBeforeMoreInputIsSent) {
-  ChildProcess child({kProgram});
+class PipeConversation : public testing::TestWithParam<ChildProcess::Console> {};
+
+TEST_P(PipeConversation, EachPromptArrivesBeforeMoreInputIsSent) {
+  ChildProcess child({kProgram}, GetParam());
   ASSERT_TRUE(child.awaitOutputEndingWith(kPrompt, 5s)) << child.output();
   const struct {
     const char* line;
@@ -49,6 +51,7 @@ TEST(PipeConversation, EachPromptArrivesBeforeMoreInputIsSent) {
   };
   std::string transcript = kPrompt;
   for (const auto& step : steps) {
+    ::usleep(20000);  // a pause, as a person's: the program is surely waiting by now
     ASSERT_TRUE(child.send(step.line));
     transcript += step.answer;
     ASSERT_TRUE(child.awaitOutputEndingWith(step.answer, 5s))
@@ -60,6 +63,28 @@ TEST(PipeConversation, EachPromptArrivesBeforeMoreInputIsSent) {
   ASSERT_TRUE(status);
   EXPECT_EQ(exitCode(*status), 0);
   EXPECT_EQ(child.output(), transcript);
+  EXPECT_EQ(child.errors(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Pipes, PipeConversation,
+                         testing::Values(ChildProcess::Console::Pipes,
+                                         ChildProcess::Console::NonBlockingPipes),
+                         [](const testing::TestParamInfo<ChildProcess::Console>& info) {
+                           return info.param == ChildProcess::Console::Pipes ? "Blocking"
+                                                                             : "NonBlocking";
+                         });
+
+TEST(NonBlockingPipes, OutputLargerThanThePipeArrivesWhole) {
+  ChildProcess child({kProgram}, ChildProcess::Console::NonBlockingPipes);
+  std::string input;
+  for (int i = 0; i < 20000; ++i) input += "6\n";
+  ASSERT_TRUE(child.send(input));
+  child.closeInput();
+  ::usleep(200000);  // let the output pipe fill, so that writes find it full
+  const auto status = child.awaitExit(20s);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(exitCode(*status), 0);
+  EXPECT_EQ(child.output(), repeated(kPrompt + "0-0-0-0-0-\n", 20000 * 23) + kPrompt);
   EXPECT_EQ(child.errors(), "");
 }
 
