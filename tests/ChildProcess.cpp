@@ -44,7 +44,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, Console console
     if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) fail("posix_openpt");
     terminalName = ::ptsname(master);
     input_ = master;
-    output_fd_ = ::dup(master);
+    output_fd_ = ::fcntl(master, F_DUPFD_CLOEXEC, 0);
   } else {
     if (::pipe2(inPipe, O_CLOEXEC) != 0 || ::pipe2(outPipe, O_CLOEXEC) != 0) fail("pipe");
     input_ = inPipe[1];
