@@ -12,6 +12,15 @@ bool isWhiteSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 bool isDigit(int c) { return c >= '0' && c <= '9'; }
 
+// The one place bytes enter an output stream's buffer. False, with badbit
+// set, when the buffer takes fewer than all of them.
+bool writeBytes(std::ostream& out, const char* bytes, std::streamsize count) {
+  std::streambuf* buffer = out.rdbuf();
+  if (buffer != nullptr && buffer->sputn(bytes, count) == count) return true;
+  out.setstate(std::ios::badbit);
+  return false;
+}
+
 }  // namespace
 
 int readDecimal(std::istream& in, std::int32_t* target) {
@@ -51,10 +60,7 @@ void discardChar(std::istream& in) {
 }
 
 void writeText(std::ostream& out, std::string_view text) {
-  std::streambuf* buffer = out.rdbuf();
-  const auto length = static_cast<std::streamsize>(text.size());
-  if (buffer == nullptr || buffer->sputn(text.data(), length) != length)
-    out.setstate(std::ios::badbit);
+  writeBytes(out, text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 void writeChar(std::ostream& out, char c) {
@@ -68,10 +74,5 @@ int writeDecimal(std::ostream& out, std::int32_t value) {
   char text[11];  // "-2147483648"
   const char* const end = std::to_chars(text, text + sizeof text, value).ptr;
   const std::streamsize length = end - text;
-  std::streambuf* buffer = out.rdbuf();
-  if (buffer == nullptr || buffer->sputn(text, length) != length) {
-    out.setstate(std::ios::badbit);
-    return -1;
-  }
-  return static_cast<int>(length);
+  return writeBytes(out, text, length) ? static_cast<int>(length) : -1;
 }

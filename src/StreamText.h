@@ -27,6 +27,7 @@ void discardChar(std::istream& in);
 // Returns the number of characters written, or -1 when the write failed.
 int writeDecimal(std::ostream& out, std::int32_t value);
 
+// Write text or one character as they are.
 void writeText(std::ostream& out, std::string_view text);
 void writeChar(std::ostream& out, char c);
 

@@ -3,13 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <istream>
-#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "MemoryConsole.h"
-#include "TestQueueMenu.h"
 
 namespace {
 
@@ -20,9 +18,7 @@ class ConsoleMenu : public testing::Test {
  protected:
   int run(std::string_view input, std::vector<std::size_t> chunkSizes) {
     ChunkedInput feed(input, std::move(chunkSizes), &output);
-    std::istream in(&feed);
-    std::ostream out(&output);
-    const int status = runTestMenu(in, out);
+    const int status = runMenuThrough(feed, output);
     waits = feed.transcriptAtEachWait;
     return status;
   }

@@ -34,11 +34,15 @@ MenuRun runMenuOnStrings(std::string_view input) {
   return {status, out.str()};
 }
 
+int runMenuThrough(ChunkedInput& input, CapturedOutput& output) {
+  std::istream in(&input);
+  std::ostream out(&output);
+  return runTestMenu(in, out);
+}
+
 MenuRun runMenuOnConsole(std::string_view input, const std::vector<std::size_t>& chunkSizes) {
   CapturedOutput output;
   ChunkedInput feed(input, chunkSizes, &output);
-  std::istream in(&feed);
-  std::ostream out(&output);
-  const int status = runTestMenu(in, out);
+  const int status = runMenuThrough(feed, output);
   return {status, output.text};
 }

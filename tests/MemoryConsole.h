@@ -69,6 +69,9 @@ struct MenuRun {
 // Runs the menu on input held in a string stream.
 MenuRun runMenuOnStrings(std::string_view input);
 
+// Runs the menu from input to output; returns its status.
+int runMenuThrough(ChunkedInput& input, CapturedOutput& output);
+
 // Runs the menu on input through the console buffers, in the chunk sizes given.
 MenuRun runMenuOnConsole(std::string_view input, const std::vector<std::size_t>& chunkSizes);
 
