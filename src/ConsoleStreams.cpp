@@ -1,41 +1,16 @@
 #include "ConsoleStreams.h"
 
-#include <poll.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
-namespace {
-
-// Waits until fd is ready for events, for descriptors left non-blocking by
-// whoever started the program.
-void awaitReady(int fd, short events) {
-  pollfd watch{fd, events, 0};
-  while (poll(&watch, 1, -1) < 0 && errno == EINTR) {
-  }
-}
-
-bool mustRetry(int fd, short events) {
-  if (errno == EINTR) return true;
-  if (errno == EAGAIN || errno == EWOULDBLOCK) {
-    awaitReady(fd, events);
-    return true;
-  }
-  return false;
-}
-
-}  // namespace
+#include "ConsolePlatform.h"
 
 ConsoleOutputBuffer::ConsoleOutputBuffer(int fd) : fd_(fd) {
   setp(buffer_, buffer_ + sizeof buffer_);
 }
 
 long ConsoleOutputBuffer::writeSome(const char* bytes, std::size_t count) {
-  for (;;) {
-    const ssize_t written = ::write(fd_, bytes, count);
-    if (written >= 0 || !mustRetry(fd_, POLLOUT)) return written;
-  }
+  return consoleWrite(fd_, bytes, count);
 }
 
 bool ConsoleOutputBuffer::drain() {
@@ -78,10 +53,7 @@ ConsoleInputBuffer::ConsoleInputBuffer(int fd, std::streambuf* flushFirst)
 }
 
 long ConsoleInputBuffer::readSome(char* into, std::size_t capacity) {
-  for (;;) {
-    const ssize_t got = ::read(fd_, into, capacity);
-    if (got >= 0 || !mustRetry(fd_, POLLIN)) return got;
-  }
+  return consoleRead(fd_, into, capacity);
 }
 
 // The refill step: the only place the program waits for input.

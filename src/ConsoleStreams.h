@@ -49,6 +49,9 @@ class ConsoleInputBuffer : public std::streambuf {
   // at what it already holds rather than read on.
   ConsoleInputBuffer(int fd, std::streambuf* flushFirst);
 
+  // True once the input has ended (or failed): no read will be made again.
+  bool ended() const { return ended_; }
+
  protected:
   // Fetches up to capacity bytes, waiting for at least one. Returns the
   // count, 0 at the end of input, -1 with errno set on an error. Tests

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ChildProcess.h"
 
@@ -88,21 +90,53 @@ TEST(NonBlockingPipes, OutputLargerThanThePipeArrivesWhole) {
   EXPECT_EQ(child.errors(), "");
 }
 
-TEST(TerminalSession, EndOfFileAtReadInputEndsTheSession) {
+// At a terminal the output holds the echo of what is typed, with \r\n for
+// each line end.
+struct TerminalCase {
+  const char* name;
+  // Typed one at a time, each with the answer that ends at the program's
+  // next wait (empty for the last line when it ends the session).
+  std::vector<std::pair<std::string, std::string>> lines;
+  bool endWithCtrlD;
+  std::string output;
+};
+
+std::ostream& operator<<(std::ostream& os, const TerminalCase& c) { return os << c.name; }
+
+const std::string kCreated = "... klhsh DhmiourgiaOura\r\n" + kPrompt;
+
+class TerminalSession : public testing::TestWithParam<TerminalCase> {};
+
+TEST_P(TerminalSession, EndsWithTheShellPromptOnALineOfItsOwn) {
+  const TerminalCase& c = GetParam();
   ChildProcess child({kProgram}, ChildProcess::Console::Terminal);
   ASSERT_TRUE(child.awaitOutputEndingWith(kPrompt, 5s)) << child.output();
-  ASSERT_TRUE(child.send("0\n"));
-  ASSERT_TRUE(child.awaitOutputEndingWith("... klhsh DhmiourgiaOura\r\n" + kPrompt, 5s))
-      << child.output();
-  ASSERT_TRUE(child.send("3\n"));
-  ASSERT_TRUE(child.awaitOutputEndingWith("Read input:", 5s)) << child.output();
-  child.closeInput();  // Ctrl-D: the terminal would deliver more if asked
+  for (const auto& [line, answer] : c.lines) {
+    ASSERT_TRUE(child.send(line + "\n"));
+    if (!answer.empty()) {
+      ASSERT_TRUE(child.awaitOutputEndingWith(line + "\r\n" + answer, 5s)) << child.output();
+    }
+  }
+  if (c.endWithCtrlD) child.closeInput();  // Ctrl-D: the terminal would deliver more if asked
   const auto status = child.awaitExit(5s);
-  ASSERT_TRUE(status) << "still waiting after Ctrl-D: " << child.output();
+  ASSERT_TRUE(status) << "still waiting: " << child.output();
   EXPECT_EQ(exitCode(*status), 0);
-  EXPECT_EQ(child.output(), kPrompt + "0\r\n... klhsh DhmiourgiaOura\r\n" + kPrompt +
-                                "3\r\nRead input:no input is read\r\n" + kPrompt);
+  EXPECT_EQ(child.output(), c.output);
+  EXPECT_EQ(child.errors(), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    CtrlD, TerminalSession,
+    testing::Values(
+        TerminalCase{"AtThePrompt", {{"0", kCreated}}, true,
+                     kPrompt + "0\r\n... klhsh DhmiourgiaOura\r\n" + kPrompt + "\r\n"},
+        TerminalCase{"AtReadInput", {{"0", kCreated}, {"3", "Read input:"}}, true,
+                     kPrompt + "0\r\n... klhsh DhmiourgiaOura\r\n" + kPrompt +
+                         "3\r\nRead input:no input is read\r\n" + kPrompt + "\r\n"},
+        // The typed line end already put the cursor on a new line.
+        TerminalCase{"NotNeededWhenAChoiceEnds", {{"0", kCreated}, {"9", ""}}, false,
+                     kPrompt + "0\r\n... klhsh DhmiourgiaOura\r\n" + kPrompt + "9\r\n"}),
+    [](const testing::TestParamInfo<TerminalCase>& info) { return std::string(info.param.name); });
 
 TEST(SlowWriter, ByteAtATimeGivesTheSameTranscript) {
   const std::string input = readFile(kSessions + "/wrap_around.in");
