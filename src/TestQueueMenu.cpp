@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <ostream>
-#include <string_view>
 
 #include "StreamText.h"
 #include "TStoixeioyOuras.h"
@@ -10,17 +9,12 @@
 
 namespace {
 
-void writeLine(std::ostream& out, std::string_view text) {
-  writeText(out, text);
-  writeChar(out, '\n');
-}
-
 // Choice 3. A character that stops the element read stays in the input,
 // where the next menu read meets it.
 void insertFromInput(std::istream& in, std::ostream& out, TOura* queue, TSoura* element) {
   writeText(out, "Read input:");
   if (TSoura_readValue(in, element) != 1) {
-    writeLine(out, "no input is read");
+    writeText(out, "no input is read\n");
     return;
   }
   TSoura_writeValue(out, *element);
@@ -56,13 +50,13 @@ int runTestMenu(std::istream& in, std::ostream& out) {
     switch (choice) {
       case 0:
         OuraDimiourgia(&queue);
-        writeLine(out, "... klhsh DhmiourgiaOura");
+        writeText(out, "... klhsh DhmiourgiaOura\n");
         break;
       case 1:
-        writeLine(out, OuraKeni(queue) ? "... kenh" : "....Mh kenh");
+        writeText(out, OuraKeni(queue) ? "... kenh\n" : "....Mh kenh\n");
         break;
       case 2:
-        writeLine(out, GematiOura(queue) ? "... gemath" : "... Mh gemath");
+        writeText(out, GematiOura(queue) ? "... gemath\n" : "... Mh gemath\n");
         break;
       case 3:
         insertFromInput(in, out, &queue, &toInsert);
@@ -72,7 +66,7 @@ int runTestMenu(std::istream& in, std::ostream& out) {
           TSoura_writeValue(out, removed);
           writeChar(out, '\n');
         } else {
-          writeLine(out, "... oura kenh");
+          writeText(out, "... oura kenh\n");
         }
         break;
       case 5:

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "TStoixeioyOuras.h"
 
@@ -115,6 +118,22 @@ INSTANTIATE_TEST_SUITE_P(Values, ElementWrite,
                                          WriteCase{1000000, "1000000"},
                                          WriteCase{INT_MAX, "2147483647"},
                                          WriteCase{INT_MIN, "-2147483648"}));
+
+// Every digit count, each side of each power of ten, both signs, against
+// C's own "%d".
+TEST(ElementWriteDigitCounts, MatchesPrintfAroundEveryPowerOfTen) {
+  std::vector<TSoura> values = {INT_MIN, INT_MIN + 1, INT_MAX - 1, INT_MAX};
+  for (std::int64_t power = 1; power <= 1000000000; power *= 10)
+    for (const std::int64_t near : {power - 1, power, power + 1})
+      for (const std::int64_t sign : {1, -1}) values.push_back(static_cast<TSoura>(sign * near));
+  for (const TSoura value : values) {
+    char expected[16];
+    std::snprintf(expected, sizeof expected, "%d", value);
+    std::ostringstream out;
+    EXPECT_EQ(TSoura_writeValue(out, value), static_cast<int>(std::strlen(expected)));
+    EXPECT_EQ(out.str(), expected);
+  }
+}
 
 TEST(ElementWriteFailure, ReportsANegativeResult) {
   std::ostream nowhere(nullptr);
