@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# Builds an optimized TestQueue and measures it on long scripted sessions
-# fed from a file into a pipe: speed, peak memory, system calls and
-# instructions per menu iteration, each against its target. Exits 1 when a
-# target is missed.
+# Builds TestQueue as the README does (optimized, linked statically where
+# the toolchain can) and measures it, each figure against its target:
+# - short sessions (the session files and generated ones of 1 to 30
+#   choices): whole-process instructions and paired wall time against the
+#   same menu written with plain C stdio (bench/stdio_menu.c, cc -O2);
+# - long scripted sessions: speed against that C menu, speed and peak memory
+#   fed from a file into a pipe, system calls, instructions per iteration.
+# Exits 1 when a target is missed.
 #
 # usage: bench/run_benchmark.sh [RUNS]    (RUNS timed runs, default 5)
-# needs: cmake, g++, valgrind, strace, GNU time (Debian: valgrind strace time)
+# needs: cmake, g++, cc, valgrind, strace, GNU time (installed when missing)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,16 +17,19 @@ runs=${1:-5}
 build=build-bench
 long_count=2000000
 short_count=200000
-max_instructions_per_iteration=800
+max_instructions_per_iteration=470
 max_rss_kib=$((8 * 1024))
+max_short_instruction_ratio=0.6
+max_short_wall_ratio=0.8
+min_long_speedup=3.0
+short_rounds=$((runs * 20))
 
-for tool in valgrind strace /usr/bin/time; do
-  command -v "$tool" >/dev/null || { echo "missing $tool (apt-get install valgrind strace time)"; exit 2; }
-done
-
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTESTQUEUE_TESTS=OFF >/dev/null
-cmake --build "$build" --target TestQueue make_session -j 4 >/dev/null
+bash .ci/install-deps program bench </dev/null
+cmake -S . -B "$build" -DTESTQUEUE_TESTS=OFF >/dev/null
+cmake --build "$build" --target TestQueue make_session paired_wall_time -j 4 >/dev/null
 program=$build/TestQueue
+yardstick=$build/stdio_menu
+cc -O2 -o "$yardstick" bench/stdio_menu.c
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -34,13 +41,57 @@ trap 'rm -rf "$work"' EXIT
 { head -c $((64 << 20)) /dev/zero | tr '\0' '\n'; printf '6\n9\n'; } >"$work/blanks"
 { printf '3\n'; head -c $((16 << 20)) /dev/zero | tr '\0' '7'; printf '\n9\n'; } >"$work/digits16"
 { head -c $((16 << 20)) /dev/zero | tr '\0' '\n'; printf '9\n'; } >"$work/blanks16"
+# A dozen short sessions: session files, and generated ones of 1 to 30 choices.
+short_sessions=()
+for name in wrap_around fill_and_drain negative_values crlf_line_ends before_first_create \
+  letters_cost_one_iteration_each choice_and_element_on_one_line end_at_once; do
+  short_sessions+=("tests/sessions/$name.in")
+done
+for count in 1 10 20 30; do
+  "$build/bench/make_session" "$count" "$count" >"$work/choices$count"
+  short_sessions+=("$work/choices$count")
+done
 
 failed=0
 verdict() { if [ "$1" = ok ]; then echo ok; else echo MISSED; failed=1; fi; }
 check() { if awk "BEGIN{exit !($1)}"; then verdict ok; else verdict no; fi; }
 now_ns() { date +%s%N; }
 
-echo "TestQueue benchmark ($(nproc) cores, $(uname -m))"
+instructions() {  # PROGRAM INPUT: whole-process instructions under callgrind
+  valgrind --tool=callgrind --callgrind-out-file="$work/callgrind" "$1" <"$2" >/dev/null 2>"$work/valgrind.log"
+  awk '$1 == "totals:" {print $2}' "$work/callgrind"
+}
+
+echo "TestQueue benchmark ($(nproc) cores, $(uname -m); $(file -b "$program" | grep -o '[a-z]* linked'))"
+echo
+
+# Short sessions, against the C stdio menu.
+ours=0
+theirs=0
+for session in "${short_sessions[@]}"; do
+  ours=$((ours + $(instructions "$program" "$session")))
+  theirs=$((theirs + $(instructions "$yardstick" "$session")))
+done
+read -r wall_ours wall_theirs wall_ratio < <("$build/bench/paired_wall_time" "$short_rounds" \
+  "$program" "$yardstick" "${short_sessions[@]}")
+n=${#short_sessions[@]}
+echo "$n short sessions (1 to 30 choices), against the same menu in C stdio:"
+printf '  instructions, mean per session: %d against %d, ratio %.3f (limit %s)  %s\n' \
+  $((ours / n)) $((theirs / n)) "$(awk -v a="$ours" -v b="$theirs" 'BEGIN{print a / b}')" \
+  "$max_short_instruction_ratio" "$(check "$ours <= $max_short_instruction_ratio * $theirs")"
+printf '  wall time, median of %d pairs: %.3f ms against %.3f ms, ratio %.3f (limit %s)  %s\n' \
+  $((short_rounds * n)) "$(awk -v s="$wall_ours" 'BEGIN{print s * 1000}')" \
+  "$(awk -v s="$wall_theirs" 'BEGIN{print s * 1000}')" "$wall_ratio" "$max_short_wall_ratio" \
+  "$(check "$wall_ratio <= $max_short_wall_ratio")"
+echo
+
+# The long session, against the C stdio menu.
+read -r wall_ours wall_theirs wall_ratio < <("$build/bench/paired_wall_time" "$runs" \
+  "$program" "$yardstick" "$work/long")
+printf 'session of %d iterations against the C stdio menu, median of %d pairs:\n' "$long_count" "$runs"
+printf '  %.3f s against %.3f s: %.2f times as fast (at least %s)  %s\n' "$wall_ours" "$wall_theirs" \
+  "$(awk -v r="$wall_ratio" 'BEGIN{print 1 / r}')" "$min_long_speedup" \
+  "$(check "1 / $wall_ratio >= $min_long_speedup")"
 echo
 
 # Throughput: median of the runs.
@@ -85,17 +136,13 @@ printf '  %d reads, %d writes (limit %d: one per 4 KiB of output plus one per re
 echo
 
 # Instructions, counted over the whole process.
-instructions() {
-  valgrind --tool=callgrind --callgrind-out-file="$work/callgrind" "$program" <"$1" >/dev/null 2>"$work/valgrind.log"
-  awk '$1 == "totals:" {print $2}' "$work/callgrind"
-}
-total=$(instructions "$work/short")
+total=$(instructions "$program" "$work/short")
 per_iteration=$(awk -v t="$total" -v n="$short_count" 'BEGIN{printf "%.0f", t / n}')
 echo "instructions under callgrind:"
 printf '  %d in all, %d per menu iteration (limit %d)  %s\n' "$total" "$per_iteration" \
   "$max_instructions_per_iteration" "$(check "$per_iteration <= $max_instructions_per_iteration")"
 for session in digits16 blanks16; do
-  total=$(instructions "$work/$session")
+  total=$(instructions "$program" "$work/$session")
   printf '  %-8s %.1f per input byte\n' "$session" \
     "$(awk -v t="$total" -v b="$(stat -c %s "$work/$session")" 'BEGIN{print t / b}')"
 done
