@@ -6,16 +6,13 @@
 // (ConsolePlatformPosix.cpp, ConsolePlatformWindows.cpp) and the build
 // compiles exactly one; nothing else in the program calls the system.
 //
-// Streams are named by their C descriptor numbers.
+// Streams are named by their C descriptor numbers. Bytes pass unchanged:
+// there is no line-end translation on any platform.
 
 #include <cstddef>
 
 constexpr int kStandardInput = 0;
 constexpr int kStandardOutput = 1;
-
-// Sets the standard streams up to carry bytes unchanged (no line-end
-// translation). Call once, before any other call here.
-void prepareConsole();
 
 // Fetches up to capacity bytes from stream, waiting for at least one.
 // Returns the count, 0 at the end of input, -1 with errno set on an error.

@@ -28,8 +28,6 @@ bool mustRetry(int stream, short events) {
 
 }  // namespace
 
-void prepareConsole() {}
-
 long consoleRead(int stream, char* into, std::size_t capacity) {
   for (;;) {
     const ssize_t got = ::read(stream, into, capacity);

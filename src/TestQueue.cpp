@@ -13,7 +13,6 @@
 #include "TestQueueMenu.h"
 
 int main() {
-  prepareConsole();
   ConsoleOutputBuffer standardOutput(kStandardOutput);
   ConsoleInputBuffer standardInput(kStandardInput, &standardOutput);
   std::istream in(&standardInput);

@@ -5,8 +5,12 @@
 // at a terminal talks to it: its standard input and output on pipes or on a
 // pseudo-terminal, its standard error on a pipe of its own. Every wait is
 // bounded, so a program that hangs fails a test instead of stalling it.
+//
+// ChildProcessPosix.cpp and ChildProcessWindows.cpp implement it; Windows
+// has plain pipes only.
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,7 +21,10 @@ class ChildProcess {
   // NonBlockingPipes: pipes left non-blocking, as some parents leave them.
   enum class Console { Pipes, NonBlockingPipes, Terminal };
 
-  // Starts argv[0] (a path) in a process group of its own.
+  // The kinds of pipes this platform can give a child.
+  static std::vector<Console> pipeKinds();
+
+  // Starts argv[0] (a path), on POSIX in a process group of its own.
   explicit ChildProcess(const std::vector<std::string>& argv, Console console = Console::Pipes);
   ~ChildProcess();  // kills the group and reaps the child if still running
   ChildProcess(const ChildProcess&) = delete;
@@ -26,6 +33,8 @@ class ChildProcess {
   // Writes bytes to the child's input; false once the child stopped reading.
   bool send(std::string_view bytes);
   void closeInput();
+  // Stops reading the child's output, as a reader that went away.
+  void closeOutput();
 
   // Collects output until it ends with text; false when timeout passes first
   // or the output ends.
@@ -43,17 +52,19 @@ class ChildProcess {
   // False when neither can give more.
   bool collect(std::chrono::steady_clock::time_point deadline);
 
-  int pid_ = -1;
-  int input_ = -1;  // write end of the child's input (the terminal's master)
-  int output_fd_ = -1;
-  int errors_fd_ = -1;
+  // Descriptors on POSIX, HANDLEs on Windows; -1 once closed.
+  std::intptr_t process_ = -1;  // the pid, or the process handle
+  std::intptr_t input_ = -1;    // write end of the child's input (the terminal's master)
+  std::intptr_t output_fd_ = -1;
+  std::intptr_t errors_fd_ = -1;
   bool terminal_ = false;
   std::optional<int> status_;
   std::string output_;
   std::string errors_;
 };
 
-// The exit code of a wait status, or -1 when the child did not exit normally.
+// The exit code of a wait status, or -1 when the child did not exit
+// normally (on Windows the status is the exit code).
 int exitCode(int waitStatus);
 
 #endif

@@ -1,5 +1,6 @@
-// The built program as its users run it: over pipes line by line, on a
-// terminal, with its streams redirected, closed or failing.
+// The built program as its users run it on POSIX systems: non-blocking
+// pipes, a terminal, its streams redirected, closed or failing. All of them
+// need what only POSIX has: pseudo-terminals, /bin/sh, /dev/full, SIGPIPE.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -7,74 +8,16 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "ChildProcess.h"
+#include "ProgramRun.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-const std::string kProgram = TESTQUEUE_PROGRAM;
-const std::string kSessions = TESTQUEUE_SESSIONS;
-const std::string kPrompt = "epilogh 0-6:";
-
-std::string readFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-std::string repeated(const std::string& text, std::size_t length) {
-  std::string out;
-  while (out.size() < length) out += text;
-  return out.substr(0, length);
-}
-
-class PipeConversation : public testing::TestWithParam<ChildProcess::Console> {};
-
-TEST_P(PipeConversation, EachPromptArrivesBeforeMoreInputIsSent) {
-  ChildProcess child({kProgram}, GetParam());
-  ASSERT_TRUE(child.awaitOutputEndingWith(kPrompt, 5s)) << child.output();
-  const struct {
-    const char* line;
-    std::string answer;
-  } steps[] = {
-      {"0\n", "... klhsh DhmiourgiaOura\n" + kPrompt},
-      {"3\n", "Read input:"},
-      {"7\n", "7... eishx9ei to7\n" + kPrompt},
-      {"5\n", "7-\n" + kPrompt},
-      {"x\n", "not integer input i=5\n....Mh kenh\n" + kPrompt},
-  };
-  std::string transcript = kPrompt;
-  for (const auto& step : steps) {
-    ::usleep(20000);  // a pause, as a person's: the program is surely waiting by now
-    ASSERT_TRUE(child.send(step.line));
-    transcript += step.answer;
-    ASSERT_TRUE(child.awaitOutputEndingWith(step.answer, 5s))
-        << "after " << step.line << " got: " << child.output();
-    EXPECT_EQ(child.output(), transcript);
-  }
-  ASSERT_TRUE(child.send("9\n"));
-  const auto status = child.awaitExit(5s);
-  ASSERT_TRUE(status);
-  EXPECT_EQ(exitCode(*status), 0);
-  EXPECT_EQ(child.output(), transcript);
-  EXPECT_EQ(child.errors(), "");
-}
-
-INSTANTIATE_TEST_SUITE_P(Pipes, PipeConversation,
-                         testing::Values(ChildProcess::Console::Pipes,
-                                         ChildProcess::Console::NonBlockingPipes),
-                         [](const testing::TestParamInfo<ChildProcess::Console>& info) {
-                           return info.param == ChildProcess::Console::Pipes ? "Blocking"
-                                                                             : "NonBlocking";
-                         });
 
 TEST(NonBlockingPipes, OutputLargerThanThePipeArrivesWhole) {
   ChildProcess child({kProgram}, ChildProcess::Console::NonBlockingPipes);
@@ -138,20 +81,6 @@ INSTANTIATE_TEST_SUITE_P(
                      kPrompt + "0\r\n... klhsh DhmiourgiaOura\r\n" + kPrompt + "9\r\n"}),
     [](const testing::TestParamInfo<TerminalCase>& info) { return std::string(info.param.name); });
 
-TEST(SlowWriter, ByteAtATimeGivesTheSameTranscript) {
-  const std::string input = readFile(kSessions + "/wrap_around.in");
-  ASSERT_FALSE(input.empty());
-  ChildProcess child({kProgram});
-  for (const char byte : input) {
-    ASSERT_TRUE(child.send(std::string(1, byte)));
-    ::usleep(500);
-  }
-  child.closeInput();
-  const auto status = child.awaitExit(10s);
-  ASSERT_TRUE(status);
-  EXPECT_EQ(exitCode(*status), 0);
-  EXPECT_EQ(child.output(), readFile(kSessions + "/wrap_around.out"));
-}
 
 // The program started by the shell with its streams arranged by the command:
 // "$0" is the program, "$1" the folder of session files.

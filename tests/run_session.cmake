@@ -1,7 +1,8 @@
-# Runs PROGRAM with INPUT on standard input and checks its exit status and
-# its output, byte for byte, against EXPECTED. Standard error must stay empty.
+# Runs PROGRAM (through EMULATOR, when given) with INPUT on standard input
+# and checks its exit status and its output, byte for byte, against
+# EXPECTED. Standard error must stay empty.
 execute_process(
-  COMMAND "${PROGRAM}"
+  COMMAND ${EMULATOR} "${PROGRAM}"
   INPUT_FILE "${INPUT}"
   OUTPUT_FILE "${ACTUAL}"
   ERROR_VARIABLE errors

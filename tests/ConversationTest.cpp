@@ -1,0 +1,72 @@
+// The built program talked to as scripts talk to it, over pipes, on every
+// platform.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "ChildProcess.h"
+#include "ProgramRun.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class PipeConversation : public testing::TestWithParam<ChildProcess::Console> {};
+
+TEST_P(PipeConversation, EachPromptArrivesBeforeMoreInputIsSent) {
+  ChildProcess child({kProgram}, GetParam());
+  ASSERT_TRUE(child.awaitOutputEndingWith(kPrompt, 5s)) << child.output();
+  const struct {
+    const char* line;
+    std::string answer;
+  } steps[] = {
+      {"0\n", "... klhsh DhmiourgiaOura\n" + kPrompt},
+      {"3\n", "Read input:"},
+      {"7\n", "7... eishx9ei to7\n" + kPrompt},
+      {"5\n", "7-\n" + kPrompt},
+      {"x\n", "not integer input i=5\n....Mh kenh\n" + kPrompt},
+  };
+  std::string transcript = kPrompt;
+  for (const auto& step : steps) {
+    std::this_thread::sleep_for(20ms);  // a pause, as a person's: the program is surely waiting by now
+    ASSERT_TRUE(child.send(step.line));
+    transcript += step.answer;
+    ASSERT_TRUE(child.awaitOutputEndingWith(step.answer, 5s))
+        << "after " << step.line << " got: " << child.output();
+    EXPECT_EQ(child.output(), transcript);
+  }
+  ASSERT_TRUE(child.send("9\n"));
+  const auto status = child.awaitExit(5s);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(exitCode(*status), 0);
+  EXPECT_EQ(child.output(), transcript);
+  EXPECT_EQ(child.errors(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Pipes, PipeConversation,
+                         testing::ValuesIn(ChildProcess::pipeKinds()),
+                         [](const testing::TestParamInfo<ChildProcess::Console>& info) {
+                           return info.param == ChildProcess::Console::Pipes ? "Blocking"
+                                                                             : "NonBlocking";
+                         });
+
+
+TEST(SlowWriter, ByteAtATimeGivesTheSameTranscript) {
+  const std::string input = readFile(kSessions + "/wrap_around.in");
+  ASSERT_FALSE(input.empty());
+  ChildProcess child({kProgram});
+  for (const char byte : input) {
+    ASSERT_TRUE(child.send(std::string(1, byte)));
+    std::this_thread::sleep_for(500us);
+  }
+  child.closeInput();
+  const auto status = child.awaitExit(10s);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(exitCode(*status), 0);
+  EXPECT_EQ(child.output(), readFile(kSessions + "/wrap_around.out"));
+}
+
+}  // namespace
