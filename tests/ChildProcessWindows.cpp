@@ -1,3 +1,5 @@
+#define NOMINMAX  // std::min, not the macro
+#define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
 #include <algorithm>
