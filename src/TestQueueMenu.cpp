@@ -26,7 +26,7 @@ void insertFromInput(std::istream& in, std::ostream& out, TOura* queue, TSoura* 
 
 }  // namespace
 
-int runTestMenu(std::istream& in, std::ostream& out) {
+int runTestMenu(std::istream& in, std::ostream& out, ChoiceObserver observer, void* context) {
   // The queue starts as if created, its slots all 0, so that choices made
   // before choice 0 see a defined queue.
   TOura queue = {};
@@ -78,6 +78,7 @@ int runTestMenu(std::istream& in, std::ostream& out) {
       default:
         goOn = false;
     }
+    if (goOn && observer != nullptr) observer(context, choice, &queue);
   }
   out.flush();
   return out ? 0 : 1;
