@@ -50,13 +50,15 @@ int consumeWhile(std::streambuf* buffer, Take take) {
 // them move as two (possibly overlapping) words, with no library call.
 void copyBytes(char* to, const char* from, std::size_t count) {
   if (count >= 8 && count <= 16) {
-    std::uint64_t head, tail;
+    std::uint64_t head;
+    std::uint64_t tail;
     std::memcpy(&head, from, 8);
     std::memcpy(&tail, from + count - 8, 8);
     std::memcpy(to, &head, 8);
     std::memcpy(to + count - 8, &tail, 8);
   } else if (count >= 4 && count < 8) {
-    std::uint32_t head, tail;
+    std::uint32_t head;
+    std::uint32_t tail;
     std::memcpy(&head, from, 4);
     std::memcpy(&tail, from + count - 4, 4);
     std::memcpy(to, &head, 4);
@@ -175,7 +177,9 @@ constexpr char kDigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-void writePair(char* at, std::uint32_t pair) { std::memcpy(at, kDigitPairs + 2 * pair, 2); }
+void writePair(char* at, std::uint32_t pair) {
+  std::memcpy(at, kDigitPairs + std::size_t{2} * pair, 2);
+}
 
 // Exactly eight digits, leading zeros included: value < 100000000.
 void writeEightDigits(char* at, std::uint32_t value) {

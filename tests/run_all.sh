@@ -35,7 +35,12 @@ suite() {
 # clang-tidy reports on stderr how many warnings it hid in system headers;
 # only its findings are worth showing.
 tidy() {
-  clang-tidy -p build --quiet src/*.cpp >"$log" 2>&1
+  # The sources this build compiles: the Windows side of the console is
+  # compiled by tests/run_windows.sh, with -Werror.
+  local sources
+  sources=$(ls src/*.cpp | grep -v ConsolePlatformWindows)
+  # shellcheck disable=SC2086
+  clang-tidy -p build --quiet $sources >"$log" 2>&1
   local status=$?
   grep -vE '^[0-9]+ warnings?( and [0-9]+ errors?)? generated\.$' "$log"
   return "$status"
@@ -65,7 +70,11 @@ runs=0
 check "fuzzing" fuzz && passed[-1]+=" (${fuzz_seconds} s, $runs inputs)"
 
 echo
-join() { local IFS=,; echo "$*" | sed 's/,/, /g'; }
+join() {
+  printf '%s' "$1"
+  shift
+  if (($#)); then printf ', %s' "$@"; fi
+}
 if ((${#failed[@]} == 0)); then
   echo "ALL PASSED: $(join "${passed[@]}")"
 else
