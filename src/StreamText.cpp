@@ -46,26 +46,26 @@ int consumeWhile(std::streambuf* buffer, Take take) {
   }
 }
 
-// Copies count bytes. Most writes here are a few bytes, and up to 16 of
-// them move as two (possibly overlapping) words, with no library call.
+// Copies count bytes, from sizeof(Word) to twice that, as two words that
+// overlap when count is less than twice.
+template <typename Word>
+void copyAsTwoWords(char* to, const char* from, std::size_t count) {
+  Word head;
+  Word tail;
+  std::memcpy(&head, from, sizeof head);
+  std::memcpy(&tail, from + count - sizeof tail, sizeof tail);
+  std::memcpy(to, &head, sizeof head);
+  std::memcpy(to + count - sizeof tail, &tail, sizeof tail);
+}
+
+// Most writes here are a few bytes: up to 16 of them move with no library call.
 void copyBytes(char* to, const char* from, std::size_t count) {
-  if (count >= 8 && count <= 16) {
-    std::uint64_t head;
-    std::uint64_t tail;
-    std::memcpy(&head, from, 8);
-    std::memcpy(&tail, from + count - 8, 8);
-    std::memcpy(to, &head, 8);
-    std::memcpy(to + count - 8, &tail, 8);
-  } else if (count >= 4 && count < 8) {
-    std::uint32_t head;
-    std::uint32_t tail;
-    std::memcpy(&head, from, 4);
-    std::memcpy(&tail, from + count - 4, 4);
-    std::memcpy(to, &head, 4);
-    std::memcpy(to + count - 4, &tail, 4);
-  } else {
+  if (count >= 8 && count <= 16)
+    copyAsTwoWords<std::uint64_t>(to, from, count);
+  else if (count >= 4 && count < 8)
+    copyAsTwoWords<std::uint32_t>(to, from, count);
+  else
     std::memcpy(to, from, count);
-  }
 }
 
 // The one place bytes enter an output stream's buffer. False, with badbit
