@@ -3,7 +3,7 @@
 // so bytes go out as the program writes them (LF line ends, as on Linux) and
 // CRLF input arrives whole, for the reader to skip as white space.
 
-#define NOMINMAX  // std::min, not the macro
+#define NOMINMAX  // no min and max macros from windows.h
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#define NOMINMAX  // std::min, not the macro
+#define NOMINMAX  // no min and max macros from windows.h
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
