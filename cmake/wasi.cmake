@@ -8,9 +8,12 @@ set(CMAKE_SYSTEM_PROCESSOR wasm32)
 
 find_program(TESTQUEUE_CLANG NAMES clang++-14 clang++ REQUIRED)
 set(CMAKE_CXX_COMPILER ${TESTQUEUE_CLANG})
-# GNU ar cannot index WebAssembly objects: LLVM's archiver can.
-find_program(CMAKE_AR NAMES llvm-ar-14 llvm-ar REQUIRED)
-find_program(CMAKE_RANLIB NAMES llvm-ranlib-14 llvm-ranlib REQUIRED)
+# GNU ar cannot index WebAssembly objects: LLVM's archiver can. Forced, so
+# that a build folder configured before LLVM was installed takes it too.
+find_program(TESTQUEUE_LLVM_AR NAMES llvm-ar-14 llvm-ar REQUIRED)
+find_program(TESTQUEUE_LLVM_RANLIB NAMES llvm-ranlib-14 llvm-ranlib REQUIRED)
+set(CMAKE_AR ${TESTQUEUE_LLVM_AR} CACHE FILEPATH "Archiver" FORCE)
+set(CMAKE_RANLIB ${TESTQUEUE_LLVM_RANLIB} CACHE FILEPATH "Archive indexer" FORCE)
 set(CMAKE_CXX_COMPILER_TARGET wasm32-wasi)
 set(CMAKE_EXECUTABLE_SUFFIX .wasm)
 # libc++ for wasm32 is built without exceptions.
