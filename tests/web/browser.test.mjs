@@ -156,8 +156,11 @@ describe("the wrap-around session", () => {
   });
 
   test("the wrap-around itself: front 2, rear 1, slots 6 2 3 4 5, slot 1 left out", async () => {
-    while (!(await page.$eval("#previous", (e) => e.disabled))) await page.click("#previous");
-    for (let step = 1; step <= 9; step++) await page.click("#next");
+    // By keyboard alone this time: focus the step buttons and press them.
+    await page.focus("#previous");
+    while (!(await page.$eval("#previous", (e) => e.disabled))) await page.keyboard.press("Enter");
+    await page.focus("#next");
+    for (let step = 1; step <= 9; step++) await page.keyboard.press("Space");
     const seen = await drawing(page);
     assert.deepEqual(seen.slots.map((s) => s.value), ["6", "2", "3", "4", "5"]);
     assert.equal(seen.slots[1].inQueue, "false");
