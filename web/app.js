@@ -45,8 +45,7 @@ function apply(result) {
   show(session.steps.length);
 
   if (session.ended) {
-    const last = session.input.trimEnd().split("\n").pop().trim();
-    $("status").textContent = `The session has ended: ${last} is no choice from 0 to 6.`;
+    $("status").textContent = "The session has ended: a choice outside 0 to 6 ends it.";
     $("new-session").hidden = false;
     $("line").disabled = true;
     $("send-line").disabled = true;

@@ -169,7 +169,7 @@ describe("the wrap-around session", () => {
   });
 
   test("the session's end is told, and a new session starts afresh", async () => {
-    assert.match(await text(page, "#status"), /ended: 9 is no choice from 0 to 6/);
+    assert.match(await text(page, "#status"), /The session has ended/);
     assert.equal(await page.$eval("#line", (e) => e.disabled), true);
     assert.equal(await page.$eval("#new-session", (e) => e.hidden), false);
     await page.focus("#new-session");
