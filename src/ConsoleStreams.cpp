@@ -1,7 +1,6 @@
 #include "ConsoleStreams.h"
 
 #include <cerrno>
-#include <cstring>
 
 #include "ConsolePlatform.h"
 
@@ -33,16 +32,6 @@ ConsoleOutputBuffer::int_type ConsoleOutputBuffer::overflow(int_type c) {
     pbump(1);
   }
   return traits_type::not_eof(c);
-}
-
-// Most writes are a few bytes that fit: one copy, no loop.
-std::streamsize ConsoleOutputBuffer::xsputn(const char* bytes, std::streamsize count) {
-  if (count <= epptr() - pptr()) {
-    std::memcpy(pptr(), bytes, static_cast<std::size_t>(count));
-    pbump(static_cast<int>(count));
-    return count;
-  }
-  return std::streambuf::xsputn(bytes, count);
 }
 
 int ConsoleOutputBuffer::sync() { return drain() ? 0 : -1; }

@@ -31,7 +31,6 @@ class ConsoleOutputBuffer : public std::streambuf {
   virtual long writeSome(const char* bytes, std::size_t count);
 
   int_type overflow(int_type c) override;
-  std::streamsize xsputn(const char* bytes, std::streamsize count) override;
   int sync() override;
 
  private:

@@ -89,8 +89,9 @@ bool writeBytes(std::ostream& out, const char* bytes, std::streamsize count) {
 
 namespace {
 
-constexpr std::uint64_t kLargestMagnitude = 2147483647U;
-constexpr std::uint64_t kSmallestMagnitude = 2147483648U;  // of -2147483648
+// The largest magnitude a number of this sign may have: 2147483647, or
+// 2147483648 for -2147483648.
+std::uint64_t magnitudeLimit(bool negative) { return negative ? 2147483648U : 2147483647U; }
 
 // Past the limit a magnitude stops growing, so a run of digits of any
 // length is consumed in constant space.
@@ -99,7 +100,7 @@ void appendDigit(std::uint64_t& magnitude, std::uint64_t limit, int digit) {
 }
 
 int storeDecimal(bool negative, std::uint64_t magnitude, std::int32_t* target) {
-  if (magnitude > (negative ? kSmallestMagnitude : kLargestMagnitude)) return 0;
+  if (magnitude > magnitudeLimit(negative)) return 0;
   const std::int64_t value = negative ? -static_cast<std::int64_t>(magnitude)
                                       : static_cast<std::int64_t>(magnitude);
   *target = static_cast<std::int32_t>(value);
@@ -121,7 +122,7 @@ int readDecimalInPlace(std::streambuf* buffer, std::int32_t* target) {
   const bool negative = *next == '-';
   if (negative || *next == '+') ++next;
   const char* const digits = next;
-  const std::uint64_t limit = negative ? kSmallestMagnitude : kLargestMagnitude;
+  const std::uint64_t limit = magnitudeLimit(negative);
   std::uint64_t magnitude = 0;
   while (next < end && isDigit(static_cast<unsigned char>(*next)))
     appendDigit(magnitude, limit, *next++);
@@ -144,7 +145,7 @@ int readDecimal(std::istream& in, std::int32_t* target) {
   const bool negative = c == '-';
   if (negative || c == '+') c = buffer->snextc();
   if (!isDigit(c)) return 0;
-  const std::uint64_t limit = negative ? kSmallestMagnitude : kLargestMagnitude;
+  const std::uint64_t limit = magnitudeLimit(negative);
   std::uint64_t magnitude = 0;
   consumeWhile(buffer, [&magnitude, limit](int digit) {
     if (!isDigit(digit)) return false;
