@@ -14,7 +14,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 runs=${1:-5}
-build=build-bench
+build="build-bench"
 long_count=2000000
 short_count=200000
 max_instructions_per_iteration=470

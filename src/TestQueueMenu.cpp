@@ -28,7 +28,9 @@ void insertFromInput(std::istream& in, std::ostream& out, TOura* queue, TSoura* 
 
 int runTestMenu(std::istream& in, std::ostream& out, ChoiceObserver observer, void* context) {
   // The queue starts as if created, its slots all 0, so that choices made
-  // before choice 0 see a defined queue.
+  // before choice 0 see a defined queue. The element read for an insert
+  // and the one a removal receives live for the whole run beside it, as the
+  // driver's own; only the iteration that sets one ever reads it.
   TOura queue = {};
   TSoura toInsert = 0;
   TSoura removed = 0;

@@ -1,5 +1,3 @@
-#include "ChildProcess.h"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -10,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+
+#include "ChildProcess.h"
 
 namespace {
 

@@ -42,7 +42,8 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, Console console
   makePipe(&errRead, &errWrite, true);
 
   std::string commandLine;
-  for (const std::string& arg : argv) commandLine += (commandLine.empty() ? "\"" : " \"") + arg + "\"";
+  for (const std::string& arg : argv)
+    commandLine += (commandLine.empty() ? "\"" : " \"") + arg + "\"";
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
@@ -134,7 +135,8 @@ std::optional<int> ChildProcess::awaitExit(std::chrono::milliseconds timeout) {
     collect(std::min(deadline, Clock::now() + std::chrono::milliseconds(20)));
   }
   // Whatever the child wrote just before it left.
-  while ((output_fd_ != -1 || errors_fd_ != -1) && collect(Clock::now() + std::chrono::seconds(1))) {
+  while ((output_fd_ != -1 || errors_fd_ != -1) &&
+         collect(Clock::now() + std::chrono::seconds(1))) {
   }
   return status_;
 }

@@ -31,7 +31,8 @@ TEST_P(PipeConversation, EachPromptArrivesBeforeMoreInputIsSent) {
   };
   std::string transcript = kPrompt;
   for (const auto& step : steps) {
-    std::this_thread::sleep_for(20ms);  // a pause, as a person's: the program is surely waiting by now
+    std::this_thread::sleep_for(
+        20ms);  // a pause, as a person's: the program is surely waiting by now
     ASSERT_TRUE(child.send(step.line));
     transcript += step.answer;
     ASSERT_TRUE(child.awaitOutputEndingWith(step.answer, 5s))
@@ -46,13 +47,11 @@ TEST_P(PipeConversation, EachPromptArrivesBeforeMoreInputIsSent) {
   EXPECT_EQ(child.errors(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Pipes, PipeConversation,
-                         testing::ValuesIn(ChildProcess::pipeKinds()),
+INSTANTIATE_TEST_SUITE_P(Pipes, PipeConversation, testing::ValuesIn(ChildProcess::pipeKinds()),
                          [](const testing::TestParamInfo<ChildProcess::Console>& info) {
                            return info.param == ChildProcess::Console::Pipes ? "Blocking"
                                                                              : "NonBlocking";
                          });
-
 
 TEST(SlowWriter, ByteAtATimeGivesTheSameTranscript) {
   const std::string input = readFile(kSessions + "/wrap_around.in");

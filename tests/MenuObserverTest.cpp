@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -11,12 +12,51 @@
 
 namespace {
 
+const std::string kSessions = TESTQUEUE_SESSIONS;
+
 struct Seen {
   std::int32_t choice;
   std::int32_t front;
   std::int32_t rear;
   std::vector<TSoura> slots;
+
+  bool operator==(const Seen& other) const {
+    return choice == other.choice && front == other.front && rear == other.rear &&
+           slots == other.slots;
+  }
 };
+
+std::ostream& operator<<(std::ostream& os, const Seen& s) {
+  os << "choice " << s.choice << ", front " << s.front << ", rear " << s.rear << ", slots";
+  for (const TSoura slot : s.slots) os << ' ' << slot;
+  return os;
+}
+
+// A session's steps as worked out by hand in NAME.steps: the choice, front,
+// rear and slots of each line (the columns after them are the web page's).
+std::vector<Seen> stepsWorkedOutFor(const std::string& name) {
+  std::ifstream file(kSessions + "/" + name + ".steps");
+  std::vector<Seen> steps;
+  for (std::string line; std::getline(file, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    Seen step{};
+    std::string slots;
+    fields >> step.choice >> step.front >> step.rear >> slots;
+    std::istringstream values(slots);
+    for (std::string value; std::getline(values, value, ',');)
+      step.slots.push_back(std::stoi(value));
+    steps.push_back(step);
+  }
+  return steps;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
 
 void record(void* context, std::int32_t choice, const TOura* queue) {
   static_cast<std::vector<Seen>*>(context)->push_back(
@@ -33,18 +73,12 @@ std::vector<Seen> observe(const std::string& input) {
 
 TEST(MenuObserver, SeesEachChoiceWithTheQueueAfterIt) {
   // Fill, remove two, insert two more: the rear wraps around to slot 1.
-  const auto seen = observe("0\n3\n1\n3\n2\n3\n3\n3\n4\n4\n4\n3\n5\n3\n6\n6\n9\n");
-  ASSERT_EQ(seen.size(), 10U);  // the ending 9 is no choice carried out
-  EXPECT_EQ(seen[0].choice, 0);
-  EXPECT_EQ(seen[4].choice, 3);
-  EXPECT_EQ(seen[4].rear, 4);
-  EXPECT_EQ(seen[6].choice, 4);
-  EXPECT_EQ(seen[6].front, 2);
-  EXPECT_EQ(seen[8].rear, 1);
-  EXPECT_EQ(seen[9].choice, 6);
-  EXPECT_EQ(seen[9].front, 2);
-  EXPECT_EQ(seen[9].rear, 1);
-  EXPECT_EQ(seen[9].slots, (std::vector<TSoura>{6, 2, 3, 4, 5}));
+  const std::vector<Seen> expected = stepsWorkedOutFor("wrap_around");
+  ASSERT_EQ(expected.size(), 19U);
+  const std::vector<Seen> seen = observe(readFile(kSessions + "/wrap_around.in"));
+  ASSERT_EQ(seen.size(), expected.size());  // the ending 9 is no choice carried out
+  for (std::size_t step = 0; step < seen.size(); ++step)
+    EXPECT_EQ(seen[step], expected[step]) << "step " << step + 1;
 }
 
 TEST(MenuObserver, BadInputIsSeenAsTheChoiceItBecomes) {

@@ -70,17 +70,22 @@ TEST_P(TerminalSession, EndsWithTheShellPromptOnALineOfItsOwn) {
 
 INSTANTIATE_TEST_SUITE_P(
     CtrlD, TerminalSession,
-    testing::Values(
-        TerminalCase{"AtThePrompt", {{"0", kCreated}}, true,
-                     kPrompt + "0\r\n... klhsh DhmiourgiaOura\r\n" + kPrompt + "\r\n"},
-        TerminalCase{"AtReadInput", {{"0", kCreated}, {"3", "Read input:"}}, true,
-                     kPrompt + "0\r\n... klhsh DhmiourgiaOura\r\n" + kPrompt +
-                         "3\r\nRead input:no input is read\r\n" + kPrompt + "\r\n"},
-        // The typed line end already put the cursor on a new line.
-        TerminalCase{"NotNeededWhenAChoiceEnds", {{"0", kCreated}, {"9", ""}}, false,
-                     kPrompt + "0\r\n... klhsh DhmiourgiaOura\r\n" + kPrompt + "9\r\n"}),
+    testing::Values(TerminalCase{"AtThePrompt",
+                                 {{"0", kCreated}},
+                                 true,
+                                 kPrompt + "0\r\n... klhsh DhmiourgiaOura\r\n" + kPrompt + "\r\n"},
+                    TerminalCase{"AtReadInput",
+                                 {{"0", kCreated}, {"3", "Read input:"}},
+                                 true,
+                                 kPrompt + "0\r\n... klhsh DhmiourgiaOura\r\n" + kPrompt +
+                                     "3\r\nRead input:no input is read\r\n" + kPrompt + "\r\n"},
+                    // The typed line end already put the cursor on a new line.
+                    TerminalCase{
+                        "NotNeededWhenAChoiceEnds",
+                        {{"0", kCreated}, {"9", ""}},
+                        false,
+                        kPrompt + "0\r\n... klhsh DhmiourgiaOura\r\n" + kPrompt + "9\r\n"}),
     [](const testing::TestParamInfo<TerminalCase>& info) { return std::string(info.param.name); });
-
 
 // The program started by the shell with its streams arranged by the command:
 // "$0" is the program, "$1" the folder of session files.

@@ -21,7 +21,7 @@ TEST(ClosedPipe, ReaderGoingAwayEndsWithStatusOneAndOneLine) {
   child.closeOutput();
   std::string input;
   for (int i = 0; i < 20000; ++i) input += "6\n";  // far more than a pipe holds
-  child.send(input);  // fails part way once the program has stopped
+  child.send(input);                               // fails part way once the program has stopped
   child.closeInput();
   const auto status = child.awaitExit(20s);
   ASSERT_TRUE(status) << "did not end";

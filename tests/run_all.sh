@@ -1,35 +1,74 @@
 #!/usr/bin/env bash
 # Installs what the tests need (when missing), builds the program and runs
-# every check: the test suite in an optimized build, clang-tidy on the
-# sources, the test suite again under Address- and UndefinedBehaviorSanitizer,
-# and a bounded fuzzing run of the menu (FUZZ_SECONDS, default 60). Every
-# check runs even when one before it failed; the last line is the verdict.
+# every check: the test suite in an optimized build, the formatting of the
+# C++ and JavaScript sources, the shell scripts, clang-tidy on the sources,
+# the test suite again under Address- and UndefinedBehaviorSanitizer, and a
+# bounded fuzzing run of the menu (FUZZ_SECONDS, default 60). Every check
+# runs even when one before it failed; the last line is the verdict.
+#
+# Written for bash 3.2 as well (see tests/check_scripts.sh).
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 fuzz_seconds=${FUZZ_SECONDS:-60}
 bash .ci/install-deps tests </dev/null || exit 1
 
-passed=()
-failed=()
+passed=""
+failed=""
+skipped=""
 log=$(mktemp)
 corpus=$(mktemp -d)
 trap 'rm -rf "$log" "$corpus"' EXIT
 
-# check NAME COMMAND...: runs the command, records NAME as passed or failed.
+# check NAME COMMAND...: runs the command and records NAME as passed or
+# failed by the command's own status. The command may set note, which is
+# shown beside its name when it passed, or skip, the reason it did not run.
 check() {
   local name=$1
   shift
+  note=""
+  skip=""
   echo
   echo "== $name"
-  if "$@"; then passed+=("$name"); else failed+=("$name"); fi
+  if "$@"; then
+    if [ -n "$skip" ]; then
+      echo "skipped: $skip"
+      skipped="${skipped:+$skipped, }$name ($skip)"
+    else
+      passed="${passed:+$passed, }$name${note:+ ($note)}"
+    fi
+  else
+    failed="${failed:+$failed, }$name"
+  fi
 }
 
-# A CTest preset: configure, build, run; the name gets the number of tests.
+# A CTest preset: configure, build, run; the note is the number of tests.
 suite() {
   local preset=$1
   cmake --preset "$preset" && cmake --build --preset "$preset" &&
     ctest --preset "$preset" 2>&1 | tee "$log" || return 1
-  count=$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' "$log")
+  note="$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' "$log") tests"
+}
+
+# clang-format on every C++ file, Prettier (pinned by tests/web's lock) on
+# the JavaScript, HTML and CSS.
+formatting() {
+  local sources status=0
+  if ! command -v clang-format >/dev/null || ! command -v npm >/dev/null; then
+    skip="no clang-format or npm (brew install clang-format node)"
+    return 0
+  fi
+  sources=$(find src console web tests fuzz bench \( -name '*.cpp' -o -name '*.h' -o -name '*.c' \) \
+    -not -path '*/node_modules/*' | sort)
+  # Other versions of clang-format lay out some lines differently.
+  if clang-format --version | grep -q 'version 14\.'; then
+    # shellcheck disable=SC2086 # one word per file
+    clang-format --dry-run --Werror $sources || status=1
+  else
+    echo "clang-format is not version 14, which the layout is pinned to: not checked"
+  fi
+  bash .ci/npm-ci tests/web || return 1
+  tests/web/node_modules/.bin/prettier --check web tests/web || status=1
+  return "$status"
 }
 
 # clang-tidy reports on stderr how many warnings it hid in system headers;
@@ -37,19 +76,32 @@ suite() {
 tidy() {
   # The sources this build compiles: the Windows side of the console is
   # compiled by tests/run_windows.sh, with -Werror.
-  local sources
-  sources=$(ls src/*.cpp | grep -v ConsolePlatformWindows)
-  # shellcheck disable=SC2086
+  local source sources="" status
+  if ! command -v clang-tidy >/dev/null; then
+    skip="no clang-tidy (brew install llvm)"
+    return 0
+  fi
+  for source in src/*.cpp console/*.cpp; do
+    case $source in
+      *ConsolePlatformWindows.cpp) ;;
+      *) sources="$sources $source" ;;
+    esac
+  done
+  # shellcheck disable=SC2086 # one word per file
   clang-tidy -p build --quiet $sources >"$log" 2>&1
-  local status=$?
+  status=$?
   grep -vE '^[0-9]+ warnings?( and [0-9]+ errors?)? generated\.$' "$log"
   return "$status"
 }
 
 fuzz() {
+  if [ "$(uname -s)" != Linux ]; then
+    skip="libFuzzer is set up for Linux only"
+    return 0
+  fi
   cmake --preset fuzz && cmake --build --preset fuzz || return 1
   cp tests/sessions/*.in "$corpus"/
-  local fuzz_log=build-fuzz/fuzz.log
+  local fuzz_log=build-fuzz/fuzz.log runs
   # New inputs go to the scratch corpus; a failing input is saved in build-fuzz/.
   if ! build-fuzz/fuzz/menu_fuzzer -max_total_time="$fuzz_seconds" -max_len=4096 -timeout=10 \
     -print_final_stats=1 -artifact_prefix="$PWD/build-fuzz/" "$corpus" >"$fuzz_log" 2>&1; then
@@ -59,25 +111,20 @@ fuzz() {
   fi
   grep -E '^(INFO: seed corpus|Done|stat::number_of_executed_units|stat::new_units_added)' "$fuzz_log"
   runs=$(awk '/^stat::number_of_executed_units:/ {print $2}' "$fuzz_log")
+  note="${fuzz_seconds} s, $runs inputs"
 }
 
-count=0
-check "optimized suite" suite release && passed[-1]+=" ($count tests)"
+check "optimized suite" suite release
+check "formatting" formatting
+check "shell scripts" bash tests/check_scripts.sh
 check "clang-tidy" tidy
-count=0
-check "sanitized suite" suite sanitize && passed[-1]+=" ($count tests)"
-runs=0
-check "fuzzing" fuzz && passed[-1]+=" (${fuzz_seconds} s, $runs inputs)"
+check "sanitized suite" suite sanitize
+check "fuzzing" fuzz
 
 echo
-join() {
-  printf '%s' "$1"
-  shift
-  if (($#)); then printf ', %s' "$@"; fi
-}
-if ((${#failed[@]} == 0)); then
-  echo "ALL PASSED: $(join "${passed[@]}")"
+if [ -z "$failed" ]; then
+  echo "ALL PASSED: $passed${skipped:+; skipped: $skipped}"
 else
-  echo "FAILED: $(join "${failed[@]}")${passed[*]:+; passed: $(join "${passed[@]}")}"
+  echo "FAILED: $failed${passed:+; passed: $passed}${skipped:+; skipped: $skipped}"
   exit 1
 fi

@@ -35,12 +35,12 @@ struct ChoiceStep {
 
 // One run of the menu over the input sent so far.
 struct SessionRun {
-  std::string input;               // every byte sent, written by the page
-  std::ostringstream output;       // what the menu writes
-  std::size_t outputAtWait = 0;    // how much of it was written before the wait
-  bool waiting = false;            // the input ran out: the program waits for more
-  std::vector<ChoiceStep> steps;   // the queue after each choice before the wait
-  std::string visibleOutput;       // the output up to the wait
+  std::string input;              // every byte sent, written by the page
+  std::ostringstream output;      // what the menu writes
+  std::size_t outputAtWait = 0;   // how much of it was written before the wait
+  bool waiting = false;           // the input ran out: the program waits for more
+  std::vector<ChoiceStep> steps;  // the queue after each choice before the wait
+  std::string visibleOutput;      // the output up to the wait
 };
 
 // The page's one session. A module instance serves one page, and the C
@@ -52,7 +52,9 @@ SessionRun run;
 // that (it takes the end for an end of input) is no part of the page's view.
 class SentInput : public std::streambuf {
  public:
-  explicit SentInput(std::string& bytes) { setg(bytes.data(), bytes.data(), bytes.data() + bytes.size()); }
+  explicit SentInput(std::string& bytes) {
+    setg(bytes.data(), bytes.data(), bytes.data() + bytes.size());
+  }
 
  protected:
   int_type underflow() override {
@@ -65,7 +67,8 @@ class SentInput : public std::streambuf {
 };
 
 ChoiceStep stepOf(std::int32_t choice, const TOura& queue) {
-  ChoiceStep step{choice, queue.front, queue.rear, 0, OuraKeni(queue), GematiOura(queue), 0, {}, {}};
+  ChoiceStep step{choice, queue.front, queue.rear, 0, OuraKeni(queue), GematiOura(queue),
+                  0,      {},          {}};
   for (int i = 0; i < QSIZE; ++i) step.slots[i] = queue.array[i];
   // The elements are the slots from front up to, not including, rear.
   for (std::int32_t index = queue.front; index != queue.rear; index = (index + 1) % QSIZE) {
@@ -110,4 +113,6 @@ EXPORT(tq_output_size) std::size_t tq_output_size() { return run.visibleOutput.s
 
 EXPORT(tq_steps) const ChoiceStep* tq_steps() { return run.steps.data(); }
 EXPORT(tq_step_count) std::size_t tq_step_count() { return run.steps.size(); }
-EXPORT(tq_step_fields) std::size_t tq_step_fields() { return sizeof(ChoiceStep) / sizeof(std::int32_t); }
+EXPORT(tq_step_fields) std::size_t tq_step_fields() {
+  return sizeof(ChoiceStep) / sizeof(std::int32_t);
+}

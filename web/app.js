@@ -79,10 +79,12 @@ function show(step) {
     const slot = document.querySelector(`[data-slot="${i}"]`);
     slot.textContent = String(state.slots[i]);
     slot.dataset.inQueue = String(state.inQueue[i]);
-    slot.closest(".cell").setAttribute(
-      "aria-label",
-      `slot ${i}: ${state.slots[i]}, ${state.inQueue[i] ? "in the queue" : "stale"}`,
-    );
+    slot
+      .closest(".cell")
+      .setAttribute(
+        "aria-label",
+        `slot ${i}: ${state.slots[i]}, ${state.inQueue[i] ? "in the queue" : "stale"}`,
+      );
   }
   for (const name of ["front", "rear"]) {
     const marker = document.querySelector(`[data-marker="${name}"]`);
@@ -99,7 +101,9 @@ function show(step) {
 function describe(state) {
   if (state.empty) return "Empty: the queue holds no element (front and rear are the same slot).";
   const which = `${state.count} element${state.count === 1 ? "" : "s"}, oldest first: ${state.elements.join(", ")}.`;
-  return state.full ? `Full: ${which} One slot always stays free.` : `${which} Neither empty nor full.`;
+  return state.full
+    ? `Full: ${which} One slot always stays free.`
+    : `${which} Neither empty nor full.`;
 }
 
 function drawSlots() {
@@ -154,7 +158,8 @@ function wire() {
     if (!/[\r\n]/.test(pasted)) return;
     event.preventDefault();
     const box = $("line");
-    const text = box.value.slice(0, box.selectionStart) + pasted + box.value.slice(box.selectionEnd);
+    const text =
+      box.value.slice(0, box.selectionStart) + pasted + box.value.slice(box.selectionEnd);
     const lines = text.split(/\r?\n|\r/);
     box.value = lines.pop();
     for (const line of lines) send(line);

@@ -95,7 +95,9 @@ export async function loadTestQueue(bytes) {
       step.full = step.full === 1;
       const slotsAt = STEP_FIELDS.length;
       step.slots = Array.from(record.subarray(slotsAt, slotsAt + SLOT_COUNT));
-      step.elements = Array.from(record.subarray(slotsAt + SLOT_COUNT, slotsAt + SLOT_COUNT + step.count));
+      step.elements = Array.from(
+        record.subarray(slotsAt + SLOT_COUNT, slotsAt + SLOT_COUNT + step.count),
+      );
       step.inQueue = step.slots.map((_, i) => (step.inQueueSlots & (1 << i)) !== 0);
       delete step.inQueueSlots;
       steps.push(step);

@@ -23,14 +23,24 @@ import {
   sessionFiles,
 } from "./sessions.mjs";
 
-const SITE_FILES = ["/", "/index.html", "/style.css", "/app.js", "/testqueue.js", "/testqueue.wasm", "/favicon.svg"];
+const SITE_FILES = [
+  "/",
+  "/index.html",
+  "/style.css",
+  "/app.js",
+  "/testqueue.js",
+  "/testqueue.wasm",
+  "/favicon.svg",
+];
 
 // Chromium from CHROMIUM, or the first on PATH: never one downloaded.
 function chromiumPath() {
   if (process.env.CHROMIUM) return process.env.CHROMIUM;
   for (const name of ["chromium", "chromium-browser", "google-chrome"]) {
     try {
-      return execFileSync("sh", ["-c", `command -v ${name}`]).toString().trim();
+      return execFileSync("sh", ["-c", `command -v ${name}`])
+        .toString()
+        .trim();
     } catch {}
   }
   throw new Error("no chromium on PATH (set CHROMIUM)");
@@ -46,11 +56,22 @@ before(async () => {
   server = await serve(SITE, 0);
   origin = `http://127.0.0.1:${server.address().port}`;
   profile = mkdtempSync(join(tmpdir(), "testqueue-chromium-"));
-  const flags = ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-    "--disable-component-update", "--disable-sync"];
+  const flags = [
+    "--disable-gpu",
+    "--disable-quic",
+    "--no-first-run",
+    "--disable-background-networking",
+    "--disable-component-update",
+    "--disable-sync",
+  ];
   // Chromium will not start as root inside its sandbox; users are not root.
   if (process.getuid?.() === 0) flags.push("--no-sandbox");
-  browser = await puppeteer.launch({ executablePath: chromiumPath(), headless: true, args: flags, userDataDir: profile });
+  browser = await puppeteer.launch({
+    executablePath: chromiumPath(),
+    headless: true,
+    args: flags,
+    userDataDir: profile,
+  });
 });
 
 after(async () => {
@@ -100,7 +121,11 @@ async function drawing(page) {
 function assertDrawn(seen, want, where) {
   assert.deepEqual(
     seen.slots,
-    want.slots.map((value, i) => ({ slot: i, value: String(value), inQueue: String(want.inQueue[i]) })),
+    want.slots.map((value, i) => ({
+      slot: i,
+      value: String(value),
+      inQueue: String(want.inQueue[i]),
+    })),
     where,
   );
   assert.equal(seen.front, String(want.front), where);
@@ -128,7 +153,9 @@ describe("the wrap-around session", () => {
   let page;
   before(async () => {
     page = await openPage();
-    const input = sessionFiles().find((s) => s.name === "wrap_around").input.toString("latin1");
+    const input = sessionFiles()
+      .find((s) => s.name === "wrap_around")
+      .input.toString("latin1");
     // Up to the insertion that wraps the rear around to slot 1 (choice 9,
     // its 15th line), then a picture of the page mid-session, then the rest.
     const lines = input.split("\n");
@@ -146,8 +173,16 @@ describe("the wrap-around session", () => {
       assertDrawn(await drawing(page), WRAP_AROUND_STEPS[step - 1], `step ${step}`);
     }
     await page.click("#previous");
-    assertDrawn(await drawing(page), { front: 0, rear: 0, slots: [0, 0, 0, 0, 0], inQueue: Array(5).fill(false) }, "step 0");
-    assert.equal(await page.$eval("#previous", (e) => e.disabled), true, "no step before the first");
+    assertDrawn(
+      await drawing(page),
+      { front: 0, rear: 0, slots: [0, 0, 0, 0, 0], inQueue: Array(5).fill(false) },
+      "step 0",
+    );
+    assert.equal(
+      await page.$eval("#previous", (e) => e.disabled),
+      true,
+      "no step before the first",
+    );
     for (let step = 1; step <= last; step++) {
       await page.click("#next");
       assertDrawn(await drawing(page), WRAP_AROUND_STEPS[step - 1], `step ${step}`);
@@ -162,7 +197,10 @@ describe("the wrap-around session", () => {
     await page.focus("#next");
     for (let step = 1; step <= 9; step++) await page.keyboard.press("Space");
     const seen = await drawing(page);
-    assert.deepEqual(seen.slots.map((s) => s.value), ["6", "2", "3", "4", "5"]);
+    assert.deepEqual(
+      seen.slots.map((s) => s.value),
+      ["6", "2", "3", "4", "5"],
+    );
     assert.equal(seen.slots[1].inQueue, "false");
     assert.equal(seen.front, "2");
     assert.equal(seen.rear, "1");
@@ -176,8 +214,15 @@ describe("the wrap-around session", () => {
     await page.keyboard.press("Enter");
     assert.equal(await text(page, "#output"), "epilogh 0-6:");
     assert.equal(await text(page, "#console"), "epilogh 0-6:");
-    assertDrawn(await drawing(page), { front: 0, rear: 0, slots: [0, 0, 0, 0, 0], inQueue: Array(5).fill(false) }, "new session");
-    assert.equal(await page.$eval("#line", (e) => e.disabled || document.activeElement !== e), false);
+    assertDrawn(
+      await drawing(page),
+      { front: 0, rear: 0, slots: [0, 0, 0, 0, 0], inQueue: Array(5).fill(false) },
+      "new session",
+    );
+    assert.equal(
+      await page.$eval("#line", (e) => e.disabled || document.activeElement !== e),
+      false,
+    );
   });
 });
 
@@ -188,7 +233,10 @@ test("the console reads like the terminal: each typed line after its prompt", as
     await text(page, "#console"),
     "epilogh 0-6:0\n... klhsh DhmiourgiaOura\nepilogh 0-6:3\nRead input:7\n7... eishx9ei to7\nepilogh 0-6:",
   );
-  assert.equal(await text(page, "#output"), "epilogh 0-6:... klhsh DhmiourgiaOura\nepilogh 0-6:Read input:7... eishx9ei to7\nepilogh 0-6:");
+  assert.equal(
+    await text(page, "#output"),
+    "epilogh 0-6:... klhsh DhmiourgiaOura\nepilogh 0-6:Read input:7... eishx9ei to7\nepilogh 0-6:",
+  );
   await page.close();
 });
 
@@ -198,9 +246,16 @@ test("pasting several lines sends them all, and keeps an unfinished last one", a
   await page.evaluate(() => {
     const data = new DataTransfer();
     data.setData("text/plain", "0\n3\n5\n3");
-    document.querySelector("#line").dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
+    document
+      .querySelector("#line")
+      .dispatchEvent(
+        new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }),
+      );
   });
-  assert.equal(await text(page, "#output"), "epilogh 0-6:... klhsh DhmiourgiaOura\nepilogh 0-6:Read input:5... eishx9ei to5\nepilogh 0-6:");
+  assert.equal(
+    await text(page, "#output"),
+    "epilogh 0-6:... klhsh DhmiourgiaOura\nepilogh 0-6:Read input:5... eishx9ei to5\nepilogh 0-6:",
+  );
   assert.equal(await page.$eval("#line", (e) => e.value), "3");
   await page.close();
 });
@@ -209,7 +264,9 @@ test("readable on a phone and at 200% zoom: nothing wider than the window", asyn
   for (const width of [320, 640]) {
     const page = await openPage({ width, height: 800 });
     await typeSession(page, "0\n3\n-2147483648\n3\n2147483647\n");
-    const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
+    const overflow = await page.evaluate(
+      () => document.documentElement.scrollWidth - window.innerWidth,
+    );
     assert.ok(overflow <= 0, `${width} px wide: ${overflow} px too wide`);
     await page.close();
   }

@@ -9,7 +9,8 @@ import { fileURLToPath } from "node:url";
 const here = dirname(fileURLToPath(import.meta.url));
 export const ROOT = join(here, "..", "..");
 export const SITE = process.env.TESTQUEUE_SITE ?? join(ROOT, "build-web", "site");
-export const NATIVE = process.env.TESTQUEUE_NATIVE ?? join(ROOT, "build-web", "native", "TestQueue");
+export const NATIVE =
+  process.env.TESTQUEUE_NATIVE ?? join(ROOT, "build-web", "native", "TestQueue");
 const SESSIONS = join(ROOT, "tests", "sessions");
 
 // Every session file: { name, input (bytes), expected (the .out bytes) }.
@@ -55,7 +56,10 @@ export function nativeWaitingOutput(input, { quietMs = 150, timeoutMs = 20000 } 
       child.kill();
       resolve(Buffer.concat(chunks).toString("latin1"));
     };
-    const limit = setTimeout(() => reject(new Error("the native program did not settle")), timeoutMs);
+    const limit = setTimeout(
+      () => reject(new Error("the native program did not settle")),
+      timeoutMs,
+    );
     const settleLater = () => {
       clearTimeout(quiet);
       quiet = setTimeout(() => {

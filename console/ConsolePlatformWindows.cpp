@@ -13,11 +13,9 @@
 
 namespace {
 
+// The program reads standard input and writes standard output, nothing else.
 HANDLE handleOf(int stream) {
-  const DWORD which = stream == kStandardInput    ? STD_INPUT_HANDLE
-                      : stream == kStandardOutput ? STD_OUTPUT_HANDLE
-                                                  : STD_ERROR_HANDLE;
-  return GetStdHandle(which);
+  return GetStdHandle(stream == kStandardInput ? STD_INPUT_HANDLE : STD_OUTPUT_HANDLE);
 }
 
 bool isConsole(HANDLE handle) {

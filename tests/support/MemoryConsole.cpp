@@ -19,7 +19,7 @@ long CapturedOutput::writeSome(const char* bytes, std::size_t count) {
 }
 
 long ChunkedInput::readSome(char* into, std::size_t capacity) {
-  transcriptAtEachWait.push_back(output_->text);
+  if (output_ != nullptr) transcriptAtEachWait.push_back(output_->text);
   const std::size_t size = sizes_.empty() ? capacity : sizes_[nextSize_++ % sizes_.size()];
   const std::size_t taken = std::min({size, capacity, input_.size()});
   input_.copy(into, taken);

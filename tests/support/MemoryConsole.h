@@ -39,16 +39,18 @@ class CapturedOutput : public ConsoleOutputBuffer {
 
 class ChunkedInput : public ConsoleInputBuffer {
  public:
-  // Hands input over in the given chunk sizes, cycling through them. A size
-  // of 0 reports an end of input at that point even though bytes remain.
-  // Flushes output before each read, as standard input does.
+  // Hands input over in the given chunk sizes, cycling through them (all
+  // that is left at once when there are none). A size of 0 reports an end
+  // of input at that point even though bytes remain. Flushes output (when
+  // given) before each read, as standard input does.
   ChunkedInput(std::string_view input, std::vector<std::size_t> chunkSizes, CapturedOutput* output)
       : ConsoleInputBuffer(-1, output),
         input_(input),
         sizes_(std::move(chunkSizes)),
         output_(output) {}
 
-  // What output had been handed over each time the program waited for input.
+  // What output had been handed over each time the program waited for
+  // input (nothing is recorded without an output).
   std::vector<std::string> transcriptAtEachWait;
 
  protected:

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Checks the project's shell scripts: each parses (bash -n), ShellCheck
+# finds no warning, and none uses what bash 3.2 lacks. bash 3.2 is the
+# bash of macOS, where start.sh and tests/run_all.sh must run too; so every
+# script here keeps to it. Not in bash 3.2, and refused here:
+#   - negative array indices:             ${a[-1]}, a[-1]=x
+#   - associative arrays:                 declare -A, local -A
+#   - mapfile and readarray
+#   - case-changing expansions:           ${x,,} ${x^^} ${x,} ${x^}
+#   - negative substring lengths:         ${x:0:-1}
+#   - |& and &>> redirections
+#   - the ;& and ;;& case terminators
+#   - coproc, namerefs (declare -n), wait -n, ${x@Q}-style transformations
+# And one this check cannot see: under set -u, bash 3.2 calls an empty
+# array unbound, so "${a[@]}" of a possibly empty array fails there. Write
+# ${a[@]+"${a[@]}"}, or keep lists in strings.
+#
+# usage: tests/check_scripts.sh
+set -uo pipefail
+cd "$(dirname "$0")/.." || exit 1
+
+scripts=$(find . \( -path ./.git -o -path '*/node_modules' -o -path './build*' \) -prune -o \
+  -type f -print | sort | while read -r file; do
+  case $file in
+    *.sh) echo "$file" ;;
+    *) head -n 1 "$file" 2>/dev/null | grep -qE '^#!.*\b(ba)?sh\b' && echo "$file" ;;
+  esac
+done)
+
+# pattern<TAB>what it is, one per line.
+newer_bash=$(
+  cat <<'EOF'
+[A-Za-z_][A-Za-z0-9_]*\[-[0-9]	a negative array index
+(declare|local|typeset) +-[a-zA-Z]*A	an associative array
+(^|[^A-Za-z_])(mapfile|readarray)([^A-Za-z_]|$)	mapfile or readarray
+\$\{[#!]?[A-Za-z_][A-Za-z0-9_]*(\[[^]]*\])?(\^\^?|,,?)[^}]*\}	a case-changing expansion
+\$\{[^}]*:[0-9]*:-[0-9]	a negative substring length
+\|&	|&
+&>>	&>>
+;;?&([[:space:]]|$)	a ;& or ;;& case terminator
+(^|[^A-Za-z_])coproc([^A-Za-z_]|$)	coproc
+(declare|local|typeset) +-[a-zA-Z]*n	a nameref
+wait +-n	wait -n
+\$\{[A-Za-z_][A-Za-z0-9_]*(\[[^]]*\])?@[QEPAaUuLK]\}	a ${x@...} transformation
+EOF
+)
+
+status=0
+for script in $scripts; do
+  bash -n "$script" || status=1
+  shellcheck -S warning -s bash "$script" || status=1
+  [ "$script" = ./tests/check_scripts.sh ] && continue # its own list above
+  while IFS='	' read -r pattern what; do
+    # Comments are prose: only code counts.
+    if hits=$(grep -nE "$pattern" "$script" | grep -vE '^[0-9]+:[[:space:]]*#'); then
+      echo "$script: $what, which bash 3.2 lacks:"
+      echo "$hits"
+      status=1
+    fi
+  done <<<"$newer_bash"
+done
+count=$(echo "$scripts" | wc -l | tr -d ' ')
+[ "$status" -eq 0 ] && echo "$count scripts: they parse, ShellCheck is content, nothing that bash 3.2 lacks"
+exit "$status"
