@@ -24,8 +24,14 @@ class ChildProcess {
   // The kinds of pipes this platform can give a child.
   static std::vector<Console> pipeKinds();
 
+  // What a write to a pipe with no reader does to the child on POSIX: kill
+  // it (the default), or fail with EPIPE, as it does when a parent leaves
+  // SIGPIPE ignored. Windows has no SIGPIPE: there it always fails.
+  enum class SigPipe { Default, Ignored };
+
   // Starts argv[0] (a path), on POSIX in a process group of its own.
-  explicit ChildProcess(const std::vector<std::string>& argv, Console console = Console::Pipes);
+  explicit ChildProcess(const std::vector<std::string>& argv, Console console = Console::Pipes,
+                        SigPipe sigpipe = SigPipe::Default);
   ~ChildProcess();  // kills the group and reaps the child if still running
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;

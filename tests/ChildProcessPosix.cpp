@@ -29,13 +29,26 @@ int millisecondsUntil(Clock::time_point deadline) {
 
 void fail(const char* what) { throw std::runtime_error(std::string(what) + " failed"); }
 
+// Keeps fd out of the child. pipe2 and posix_openpt's O_CLOEXEC would do it
+// at once, but macOS has neither; the tests start no other thread that
+// could fork in between.
+void closeOnExec(int fd) {
+  if (fd < 0 || ::fcntl(fd, F_SETFD, FD_CLOEXEC) != 0) fail("fcntl(FD_CLOEXEC)");
+}
+
+void makePipe(int ends[2]) {
+  if (::pipe(ends) != 0) fail("pipe");
+  closeOnExec(ends[0]);
+  closeOnExec(ends[1]);
+}
+
 }  // namespace
 
 std::vector<ChildProcess::Console> ChildProcess::pipeKinds() {
   return {Console::Pipes, Console::NonBlockingPipes};
 }
 
-ChildProcess::ChildProcess(const std::vector<std::string>& argv, Console console)
+ChildProcess::ChildProcess(const std::vector<std::string>& argv, Console console, SigPipe sigpipe)
     : terminal_(console == Console::Terminal) {
   // A test writing to a child that already left must see EPIPE, not die.
   ::signal(SIGPIPE, SIG_IGN);
@@ -43,16 +56,19 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, Console console
   int inPipe[2] = {-1, -1};
   int outPipe[2] = {-1, -1};
   int errPipe[2];
-  if (::pipe2(errPipe, O_CLOEXEC) != 0) fail("pipe");
+  makePipe(errPipe);
   std::string terminalName;
   if (terminal_) {
-    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) fail("posix_openpt");
+    closeOnExec(master);
     terminalName = ::ptsname(master);
     input_ = master;
-    output_fd_ = ::fcntl(master, F_DUPFD_CLOEXEC, 0);
+    output_fd_ = ::dup(master);
+    closeOnExec(static_cast<int>(output_fd_));
   } else {
-    if (::pipe2(inPipe, O_CLOEXEC) != 0 || ::pipe2(outPipe, O_CLOEXEC) != 0) fail("pipe");
+    makePipe(inPipe);
+    makePipe(outPipe);
     input_ = inPipe[1];
     output_fd_ = outPipe[0];
     if (console == Console::NonBlockingPipes && (::fcntl(inPipe[0], F_SETFL, O_NONBLOCK) != 0 ||
@@ -68,7 +84,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, Console console
   const pid_t pid = ::fork();
   if (pid < 0) fail("fork");
   if (pid == 0) {
-    ::signal(SIGPIPE, SIG_DFL);
+    ::signal(SIGPIPE, sigpipe == SigPipe::Ignored ? SIG_IGN : SIG_DFL);
     if (terminal_) {
       ::setsid();  // the terminal becomes the child's controlling terminal
       const int slave = ::open(terminalName.c_str(), O_RDWR);

@@ -34,7 +34,7 @@ void makePipe(HANDLE* read, HANDLE* write, bool keepReadEnd) {
 
 std::vector<ChildProcess::Console> ChildProcess::pipeKinds() { return {Console::Pipes}; }
 
-ChildProcess::ChildProcess(const std::vector<std::string>& argv, Console console) {
+ChildProcess::ChildProcess(const std::vector<std::string>& argv, Console console, SigPipe) {
   if (console != Console::Pipes) fail("a console other than plain pipes");
   HANDLE inRead, inWrite, outRead, outWrite, errRead, errWrite;
   makePipe(&inRead, &inWrite, false);

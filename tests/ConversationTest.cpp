@@ -1,9 +1,12 @@
 // The built program talked to as scripts talk to it, over pipes, on every
-// platform.
+// platform: a conversation line by line, input byte by byte, and a reader
+// that goes away.
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -66,6 +69,25 @@ TEST(SlowWriter, ByteAtATimeGivesTheSameTranscript) {
   ASSERT_TRUE(status);
   EXPECT_EQ(exitCode(*status), 0);
   EXPECT_EQ(child.output(), readFile(kSessions + "/wrap_around.out"));
+}
+
+// A lost transcript must not pass for a finished one. Windows has no
+// SIGPIPE; on POSIX the program is started with it ignored, as some parents
+// leave it (at its default, the program dies of the signal as Unix tools do).
+TEST(ClosedPipe, ReaderGoingAwayEndsWithStatusOneAndOneLine) {
+  ChildProcess child({kProgram}, ChildProcess::Console::Pipes, ChildProcess::SigPipe::Ignored);
+  ASSERT_TRUE(child.awaitOutputEndingWith(kPrompt, 10s)) << child.output();
+  child.closeOutput();
+  std::string input;
+  for (int i = 0; i < 20000; ++i) input += "6\n";  // far more than a pipe holds
+  child.send(input);                               // fails part way once the program has stopped
+  child.closeInput();
+  const auto status = child.awaitExit(20s);
+  ASSERT_TRUE(status) << "did not end";
+  EXPECT_EQ(exitCode(*status), 1);
+  const std::string& errors = child.errors();
+  EXPECT_NE(errors.find(std::strerror(EPIPE)), std::string::npos) << errors;
+  EXPECT_EQ(errors.find('\n'), errors.size() - 1) << "not one line: " << errors;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The built program as its users run it on POSIX systems: non-blocking
 // pipes, a terminal, its streams redirected, closed or failing. All of them
-// need what only POSIX has: pseudo-terminals, /bin/sh, /dev/full, SIGPIPE.
+// need what only POSIX has: pseudo-terminals, /bin/sh, SIGPIPE; two need
+// /dev/full, which Linux has and macOS lacks.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -103,6 +104,8 @@ class Redirected : public testing::TestWithParam<Redirection> {};
 
 TEST_P(Redirected, EndsWithTheRightStatusAndMessages) {
   const Redirection& r = GetParam();
+  if (std::strstr(r.command, "/dev/full") != nullptr && ::access("/dev/full", W_OK) != 0)
+    GTEST_SKIP() << "no /dev/full here; ClosedOutput and ClosedPipe test failed writes";
   ChildProcess child({"/bin/sh", "-c", r.command, kProgram, kSessions});
   child.closeInput();
   const auto status = child.awaitExit(10s);
