@@ -9,9 +9,14 @@
 # Exits 1 when a target is missed.
 #
 # usage: bench/run_benchmark.sh [RUNS]    (RUNS timed runs, default 5)
-# needs: cmake, g++, cc, valgrind, strace, GNU time (installed when missing)
+# needs: Linux, with cmake, g++, cc, valgrind, strace, GNU time (installed
+# when missing)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if [ "$(uname -s)" != Linux ]; then
+  echo "The benchmark runs on Linux only: it measures with valgrind, strace and GNU time." >&2
+  exit 1
+fi
 
 runs=${1:-5}
 build="build-bench"

@@ -47,8 +47,10 @@ EOF
 
 status=0
 for script in $scripts; do
+  dialect=bash
+  head -n 1 "$script" | grep -qE '^#!/bin/sh' && dialect="sh"
   bash -n "$script" || status=1
-  shellcheck -S warning -s bash "$script" || status=1
+  shellcheck -S warning -s "$dialect" "$script" || status=1
   [ "$script" = ./tests/check_scripts.sh ] && continue # its own list above
   while IFS='	' read -r pattern what; do
     # Comments are prose: only code counts.
