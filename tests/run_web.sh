@@ -1,26 +1,33 @@
 #!/usr/bin/env bash
 # The web page and its tests: installs what is missing (clang's WebAssembly
-# target, node and npm, Debian's Chromium), builds the page with the web
-# preset and the native program as the oracle, installs the pinned test
-# packages (no browser is downloaded), and runs the tests of the module
-# under node and of the page in headless Chromium.
+# target, Binaryen, node and npm, Debian's Chromium, Firefox and WebKit's
+# WebDriver, Xvfb), builds the page with the web preset and the native
+# program as the oracle, installs the pinned test packages (no browser is
+# downloaded), and runs the tests: the module under node, the page in
+# headless Chromium, and the page in Firefox and WebKit (on a virtual
+# display).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash .ci/install-deps web-tests </dev/null
 
-echo "== the page, into build-web/site"
+echo "== the page, into build-web/site and build-web/TestQueue.html"
 start=$(date +%s%N)
 cmake --preset web >/dev/null
 cmake --build --preset web
-echo "built in $(( ($(date +%s%N) - start) / 1000000 )) ms; the module is $(stat -c %s build-web/site/testqueue.wasm) bytes"
+echo "built in $((($(date +%s%N) - start) / 1000000)) ms; the module is" \
+  "$(stat -c %s build-web/site/testqueue.wasm) bytes, the one-file page" \
+  "$(stat -c %s build-web/TestQueue.html) bytes"
 
 echo "== the native program, to compare with"
 cmake -S . -B build-web/native -DTESTQUEUE_TESTS=OFF >/dev/null
 cmake --build build-web/native --target TestQueue --parallel 4 >/dev/null
 
 echo "== test packages (pinned in tests/web/package-lock.json)"
-(cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+bash .ci/npm-ci tests/web
 
 echo "== tests: the module under node, the page in Chromium"
 node --test tests/web/module.test.mjs tests/web/browser.test.mjs
-echo "web page: all tests passed; a screenshot is in build-web/screenshot.png"
+echo "== tests: the page in Firefox and in WebKit"
+xvfb-run -a node --test tests/web/engines.test.mjs
+echo "web page: all tests passed in Chromium, Firefox and WebKit; a screenshot is in" \
+  "build-web/screenshot.png"

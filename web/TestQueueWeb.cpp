@@ -1,118 +1,411 @@
 // The menu in a web page, as a WebAssembly module with a C interface for the
-// page's script.
+// page's script (testqueue.js).
 //
-// The page sends whole lines and never an end of input. The menu's output is
-// a function of its input alone, so each call runs the menu anew over all
-// the lines sent so far, up to the point where the program would wait for
-// more: what it has written by then is the page's output, and the queue as
-// it stood after each choice is what the page draws.
+// A session is one run of the menu for as long as the page keeps it. The
+// page hands over input as it comes (a line, or a slice of a long one) and
+// never an end of input. When the menu has taken all it was given, its
+// input buffer calls tq_wait_for_input, which Binaryen's Asyncify pass
+// turns into a pause: the menu's stack is saved, the call that started or
+// resumed the session returns, and the next one carries on where it
+// stopped. So a line costs what its own bytes cost, and the core runs
+// unchanged, as it does on a console.
+//
+// After each choice the session notes where its input and output stood and
+// the queue as it then stands: a few bytes a step, so that a million steps
+// fit. What a step did is worked out only when the page asks to see it.
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <istream>
+#include <new>
+#include <ostream>
 #include <sstream>
 #include <streambuf>
 #include <string>
-#include <vector>
 
+#include "StreamText.h"
+#include "TStoixeioyOuras.h"
 #include "TestQueueMenu.h"
 #include "ch6_QArray1.h"
 
+#define EXPORT(name) extern "C" __attribute__((export_name(#name)))
+
+// The page's side of a pause: it returns at once, unwinding, and returns
+// again, rewound, once more input has been handed over.
+extern "C" __attribute__((import_module("env"), import_name("tq_wait_for_input"))) void
+waitForInput();
+
 namespace {
 
-// The queue after one choice, laid out for the page to read as 32-bit
-// integers (testqueue.js names the fields in the same order).
-struct ChoiceStep {
-  std::int32_t choice;
-  std::int32_t front;
-  std::int32_t rear;
-  std::int32_t count;         // elements in the queue
-  std::int32_t empty;         // OuraKeni
-  std::int32_t full;          // GematiOura
-  std::int32_t inQueueSlots;  // bit i set: slot i holds an element of the queue
-  TSoura slots[QSIZE];        // every slot, in index order
-  TSoura elements[QSIZE];     // the first count of them: the queue, oldest first
+// The queue as the menu starts it (TestQueueMenu.cpp): as if created, every
+// slot 0. The page draws it before the first choice.
+constexpr TOura kStartQueue = {};
+
+// What a step did, for the page to put into words.
+enum class Outcome : std::int32_t {
+  kStart,              // step 0: no choice yet
+  kCreated,            // 0
+  kAnsweredEmpty,      // 1 (answer says whether it is)
+  kAnsweredFull,       // 2 (answer says whether it is)
+  kInserted,           // 3: value went into changedSlot
+  kRefusedFull,        // 3: the queue was full, value was not inserted
+  kElementNotANumber,  // 3: the text at bad was no element
+  kRemoved,            // 4: value came from changedSlot
+  kNothingToRemove,    // 4 on an empty queue
+  kPrintedInOrder,     // 5
+  kPrintedArray,       // 6
+  kChoiceNotANumber,   // the text at bad was no number: answered as choice 1
 };
 
-// One run of the menu over the input sent so far.
-struct SessionRun {
-  std::string input;              // every byte sent, written by the page
-  std::ostringstream output;      // what the menu writes
-  std::size_t outputAtWait = 0;   // how much of it was written before the wait
-  bool waiting = false;           // the input ran out: the program waits for more
-  std::vector<ChoiceStep> steps;  // the queue after each choice before the wait
-  std::string visibleOutput;      // the output up to the wait
+// What the session notes after each choice: 32 bytes.
+struct StepRecord {
+  std::uint32_t inputEnd;   // input taken by the end of the step
+  std::uint32_t outputEnd;  // output written by then
+  TSoura slots[QSIZE];      // the queue after the step
+  std::int8_t front;
+  std::int8_t rear;
+  std::uint8_t choice;  // as carried out
 };
+static_assert(sizeof(StepRecord) == 32, "a step record stays small");
 
-// The page's one session. A module instance serves one page, and the C
-// interface below has no handle to carry one around.
-SessionRun run;
+// One step as the page reads it: 32-bit fields, then element texts.
+// testqueue.js names the fields in this order and checks their number.
+struct StepView {
+  std::int32_t choice;       // as carried out; -1 for step 0
+  std::int32_t outcome;      // Outcome
+  std::int32_t answer;       // choices 1 and 2: 1 yes, 0 no
+  std::int32_t inputBegin;   // the input the step took, [begin, end)
+  std::int32_t inputEnd;     //
+  std::int32_t outputBegin;  // what it wrote, its prompt first, [begin, end)
+  std::int32_t outputEnd;    //
+  std::int32_t badBegin;     // the input that was no number, [begin, end)
+  std::int32_t badEnd;       //
+  std::int32_t frontBefore;  // the markers before and after the step
+  std::int32_t rearBefore;   //
+  std::int32_t front;        //
+  std::int32_t rear;         //
+  std::int32_t changedSlot;  // the slot an insert wrote or a removal took from; -1: none
+  std::int32_t count;        // elements in the queue after the step
+  std::int32_t inQueue;      // bit i set: slot i holds one of them
+  char value[12];            // the element inserted, refused or removed, as text
+  char slots[QSIZE][12];     // each slot after the step, as text
+};
+constexpr std::size_t kViewIntFields = 16;
+constexpr std::size_t kTextSize = sizeof(StepView::value);
+static_assert(offsetof(StepView, value) == kViewIntFields * sizeof(std::int32_t),
+              "the 32-bit fields come first, with no gap");
+static_assert(sizeof(StepView) == kViewIntFields * 4 + (1 + QSIZE) * kTextSize,
+              "the texts follow, one after another");
+static_assert(kTextSize >= sizeof "-2147483648", "room for any element and its NUL");
 
-// The input sent so far. Where it runs out the program would wait: the run
-// notes how much it had written by then, and anything the menu does after
-// that (it takes the end for an end of input) is no part of the page's view.
-class SentInput : public std::streambuf {
+// A stretch of bytes read as a stream, for reading a step's input again.
+class BytesRead : public std::streambuf {
  public:
-  explicit SentInput(std::string& bytes) {
-    setg(bytes.data(), bytes.data(), bytes.data() + bytes.size());
+  BytesRead(const char* begin, const char* end) {
+    char* const from = const_cast<char*>(begin);  // only ever read
+    setg(from, from, const_cast<char*>(end));
   }
+  std::size_t taken() const { return static_cast<std::size_t>(gptr() - eback()); }
+};
+
+// All input the page has handed over. Where it runs out, the menu pauses
+// until the page hands over more.
+class PageInput : public std::streambuf {
+ public:
+  // Room for size more bytes, which the page fills while the menu is paused.
+  char* room(std::size_t size) {
+    const std::size_t before = bytes_.size();
+    bytes_.resize(before + size);
+    return &bytes_[before];
+  }
+  std::size_t taken() const { return static_cast<std::size_t>(gptr() - eback()); }
+  const std::string& bytes() const { return bytes_; }
 
  protected:
   int_type underflow() override {
-    if (!run.waiting) {
-      run.waiting = true;
-      run.outputAtWait = static_cast<std::size_t>(run.output.tellp());
+    while (gptr() == egptr()) {
+      // The page may move the bytes while the menu waits: keep an offset.
+      const std::size_t at = eback() == nullptr ? 0 : taken();
+      waitForInput();
+      setg(bytes_.data(), bytes_.data() + at, bytes_.data() + bytes_.size());
     }
-    return traits_type::eof();
+    return traits_type::to_int_type(*gptr());
   }
+
+ private:
+  std::string bytes_;
 };
 
-ChoiceStep stepOf(std::int32_t choice, const TOura& queue) {
-  ChoiceStep step{choice, queue.front, queue.rear, 0, OuraKeni(queue), GematiOura(queue),
-                  0,      {},          {}};
-  for (int i = 0; i < QSIZE; ++i) step.slots[i] = queue.array[i];
-  // The elements are the slots from front up to, not including, rear.
-  for (std::int32_t index = queue.front; index != queue.rear; index = (index + 1) % QSIZE) {
-    step.inQueueSlots |= 1 << index;
-    step.elements[step.count++] = queue.array[index];
+// The menu's output, kept until the page takes it.
+class PageOutput : public std::streambuf {
+ public:
+  PageOutput() { grow(4096); }
+  const char* pending() const { return pbase(); }
+  std::size_t pendingSize() const { return static_cast<std::size_t>(pptr() - pbase()); }
+  std::size_t total() const { return taken_ + pendingSize(); }
+  void take() {
+    taken_ += pendingSize();
+    setp(pbase(), epptr());
   }
-  return step;
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    grow(bytes_.size() * 2);
+    *pptr() = traits_type::to_char_type(c);
+    pbump(1);
+    return c;
+  }
+
+ private:
+  void grow(std::size_t size) {
+    const std::size_t used = pendingSize();
+    bytes_.resize(size);
+    setp(bytes_.data(), bytes_.data() + bytes_.size());
+    pbump(static_cast<int>(used));
+  }
+
+  std::string bytes_;
+  std::size_t taken_ = 0;  // bytes the page has taken
+};
+
+// Where Asyncify keeps the paused menu's stack: the two pointers it reads,
+// then the room they bound.
+struct PauseArea {
+  char* next;
+  char* end;
+  alignas(8) char room[16384];
+};
+
+struct Session {
+  PageInput input;
+  PageOutput output;
+  std::deque<StepRecord> steps;  // grows in blocks: no copy of a million records
+  bool ended = false;
+  std::int32_t endedWith = 0;  // the choice outside 0 to 6 that ended it
+  StepView view;               // the step the page last asked for
+  PauseArea pause;
+};
+
+// The menu's observer: the session is its context.
+void recordStep(void* context, std::int32_t choice, const TOura* queue) {
+  Session& session = *static_cast<Session*>(context);
+  StepRecord step{static_cast<std::uint32_t>(session.input.taken()),
+                  static_cast<std::uint32_t>(session.output.total()),
+                  {},
+                  static_cast<std::int8_t>(queue->front),
+                  static_cast<std::int8_t>(queue->rear),
+                  static_cast<std::uint8_t>(choice)};
+  for (int i = 0; i < QSIZE; ++i) step.slots[i] = queue->array[i];
+  session.steps.push_back(step);
 }
 
-void recordStep(void*, std::int32_t choice, const TOura* queue) {
-  if (!run.waiting) run.steps.push_back(stepOf(choice, *queue));
+TOura queueOf(const StepRecord& step) {
+  TOura queue{step.front, step.rear, {}};
+  for (int i = 0; i < QSIZE; ++i) queue.array[i] = step.slots[i];
+  return queue;
+}
+
+// An element's text, as the element module writes it.
+void elementText(char (&into)[kTextSize], TSoura element) {
+  std::ostringstream out;
+  TSoura_writeValue(out, element);
+  const std::string text = out.str();
+  into[text.copy(into, kTextSize - 1)] = '\0';
+}
+
+// The queue as the page draws it: each slot's text, which slots hold the
+// elements (found by taking them out of a copy, oldest first) and how many.
+void describeQueue(const TOura& queue, StepView* view) {
+  view->front = queue.front;
+  view->rear = queue.rear;
+  for (int i = 0; i < QSIZE; ++i) elementText(view->slots[i], queue.array[i]);
+  view->count = 0;
+  view->inQueue = 0;
+  TOura rest = queue;
+  TSoura element;
+  for (std::int32_t slot = rest.front; OuraApomakrynsh(&rest, &element); slot = rest.front) {
+    view->inQueue |= 1 << slot;
+    ++view->count;
+  }
+}
+
+bool isWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Reads the step's input again with the reader the menu used, in the order
+// the menu read it: the choice, the character after it, and for choice 3
+// the element. The same bytes give the same results, so this tells what the
+// menu made of them: which read failed, on what text, and what it stored.
+void rereadStep(const Session& session, StepView* view, TSoura* element, int* elementResult) {
+  const std::string& all = session.input.bytes();
+  const char* const begin = all.data() + view->inputBegin;
+  BytesRead reread(begin, all.data() + all.size());
+  std::istream in(&reread);
+
+  // The text of a read that failed: from its first character that is no
+  // white space to where it stopped, and that character too when nothing
+  // but a sign came before it (so x or -x, but 99999999999 alone).
+  auto markBad = [&](std::size_t start, std::size_t stop) {
+    while (start < stop && isWhiteSpace(begin[start])) ++start;
+    bool digits = false;
+    for (std::size_t i = start; i < stop; ++i)
+      digits = digits || (begin[i] >= '0' && begin[i] <= '9');
+    view->badBegin = view->inputBegin + static_cast<std::int32_t>(start);
+    view->badEnd = view->inputBegin + static_cast<std::int32_t>(digits ? stop : stop + 1);
+  };
+
+  std::int32_t choice = 0;
+  if (readDecimal(in, &choice) != 1) {
+    markBad(0, reread.taken());
+    view->outcome = static_cast<std::int32_t>(Outcome::kChoiceNotANumber);
+    return;
+  }
+  discardChar(in);
+  if (choice != 3) return;
+  const std::size_t elementStart = reread.taken();
+  *elementResult = TSoura_readValue(in, element);
+  if (*elementResult != 1) markBad(elementStart, reread.taken());
+}
+
+void viewStep(const Session& session, std::size_t index, StepView* view) {
+  if (index > session.steps.size()) index = session.steps.size();
+  *view = StepView{};
+  view->choice = -1;
+  view->changedSlot = -1;
+  view->badBegin = view->badEnd = -1;
+  if (index == 0) {
+    view->frontBefore = kStartQueue.front;
+    view->rearBefore = kStartQueue.rear;
+    describeQueue(kStartQueue, view);
+    return;
+  }
+  const StepRecord& step = session.steps[index - 1];
+  const TOura before = index == 1 ? kStartQueue : queueOf(session.steps[index - 2]);
+  const TOura after = queueOf(step);
+  view->choice = step.choice;
+  view->inputBegin = index == 1 ? 0 : static_cast<std::int32_t>(session.steps[index - 2].inputEnd);
+  view->inputEnd = static_cast<std::int32_t>(step.inputEnd);
+  view->outputBegin =
+      index == 1 ? 0 : static_cast<std::int32_t>(session.steps[index - 2].outputEnd);
+  view->outputEnd = static_cast<std::int32_t>(step.outputEnd);
+  view->frontBefore = before.front;
+  view->rearBefore = before.rear;
+  describeQueue(after, view);
+
+  TSoura element = 0;
+  int elementResult = 0;
+  rereadStep(session, view, &element, &elementResult);
+  if (view->outcome == static_cast<std::int32_t>(Outcome::kChoiceNotANumber)) {
+    view->answer = OuraKeni(after);
+    return;
+  }
+  Outcome outcome = Outcome::kStart;
+  switch (step.choice) {
+    case 0:
+      outcome = Outcome::kCreated;
+      break;
+    case 1:
+      outcome = Outcome::kAnsweredEmpty;
+      view->answer = OuraKeni(after);
+      break;
+    case 2:
+      outcome = Outcome::kAnsweredFull;
+      view->answer = GematiOura(after);
+      break;
+    case 3:
+      if (elementResult != 1) {
+        outcome = Outcome::kElementNotANumber;
+      } else {
+        outcome = GematiOura(before) ? Outcome::kRefusedFull : Outcome::kInserted;
+        if (outcome == Outcome::kInserted) view->changedSlot = before.rear;
+        elementText(view->value, element);
+      }
+      break;
+    case 4:
+      if (OuraKeni(before)) {
+        outcome = Outcome::kNothingToRemove;
+      } else {
+        outcome = Outcome::kRemoved;
+        view->changedSlot = before.front;
+        elementText(view->value, before.array[before.front]);
+      }
+      break;
+    case 5:
+      outcome = Outcome::kPrintedInOrder;
+      break;
+    case 6:
+      outcome = Outcome::kPrintedArray;
+      break;
+    default:
+      break;
+  }
+  view->outcome = static_cast<std::int32_t>(outcome);
 }
 
 }  // namespace
 
-#define EXPORT(name) extern "C" __attribute__((export_name(#name)))
+// The C interface, in the order of a session's life. The page runs one
+// session per module instance, so that a session it drops leaves nothing
+// paused behind in the next one.
 
-// Room for size bytes of input, for the page to fill before tq_run.
-EXPORT(tq_input) char* tq_input(std::size_t size) {
-  run.input.resize(size);
-  return run.input.data();
+EXPORT(tq_slot_count) std::int32_t tq_slot_count() { return QSIZE; }
+EXPORT(tq_view_int_fields) std::int32_t tq_view_int_fields() { return kViewIntFields; }
+EXPORT(tq_view_text_size) std::int32_t tq_view_text_size() { return kTextSize; }
+
+EXPORT(tq_session_new) Session* tq_session_new() { return new (std::nothrow) Session; }
+
+// Where Asyncify may keep the paused menu: the pause area's two pointers.
+EXPORT(tq_session_pause_area) PauseArea* tq_session_pause_area(Session* session) {
+  return &session->pause;
+}
+EXPORT(tq_session_pause_room) std::int32_t tq_session_pause_room() {
+  return sizeof(PauseArea::room);
 }
 
-// Runs the menu over the input. Returns 1 when the session ended (a choice
-// outside 0 to 6), 0 when the program waits for more input.
-EXPORT(tq_run) int tq_run() {
-  run.output.str("");
-  run.output.clear();
-  run.waiting = false;
-  run.outputAtWait = 0;
-  run.steps.clear();
-  SentInput buffer(run.input);
-  std::istream in(&buffer);
-  runTestMenu(in, run.output, recordStep, nullptr);
-  run.visibleOutput = run.output.str();
-  if (run.waiting) run.visibleOutput.resize(run.outputAtWait);
-  return run.waiting ? 0 : 1;
+// Room for size more bytes of input, for the page to fill before it resumes.
+EXPORT(tq_session_input) char* tq_session_input(Session* session, std::size_t size) {
+  return session->input.room(size);
 }
 
-EXPORT(tq_output) const char* tq_output() { return run.visibleOutput.data(); }
-EXPORT(tq_output_size) std::size_t tq_output_size() { return run.visibleOutput.size(); }
-
-EXPORT(tq_steps) const ChoiceStep* tq_steps() { return run.steps.data(); }
-EXPORT(tq_step_count) std::size_t tq_step_count() { return run.steps.size(); }
-EXPORT(tq_step_fields) std::size_t tq_step_fields() {
-  return sizeof(ChoiceStep) / sizeof(std::int32_t);
+// Starts the menu, or resumes it where it paused. Returns 0 when it waits
+// for more input (paused), 1 when the session has ended.
+EXPORT(tq_session_resume) std::int32_t tq_session_resume(Session* session) {
+  std::istream in(&session->input);
+  std::ostream out(&session->output);
+  runTestMenu(in, out, recordStep, session);
+  // The menu has read the choice that ended it: read it once more.
+  const std::string& all = session->input.bytes();
+  const std::size_t from = session->steps.empty() ? 0 : session->steps.back().inputEnd;
+  BytesRead reread(all.data() + from, all.data() + all.size());
+  std::istream again(&reread);
+  readDecimal(again, &session->endedWith);
+  session->ended = true;
+  return 1;
 }
+
+EXPORT(tq_session_ended_with) std::int32_t tq_session_ended_with(const Session* session) {
+  return session->endedWith;
+}
+
+// Output written since the page last took it.
+EXPORT(tq_session_output) const char* tq_session_output(const Session* session) {
+  return session->output.pending();
+}
+EXPORT(tq_session_output_size) std::size_t tq_session_output_size(const Session* session) {
+  return session->output.pendingSize();
+}
+EXPORT(tq_session_take_output) void tq_session_take_output(Session* session) {
+  session->output.take();
+}
+
+// Steps: 0 is the queue before any choice, k the step of the k-th choice.
+EXPORT(tq_session_step_count) std::size_t tq_session_step_count(const Session* session) {
+  return session->steps.size();
+}
+EXPORT(tq_session_view) const StepView* tq_session_view(Session* session, std::size_t index) {
+  viewStep(*session, index, &session->view);
+  return &session->view;
+}
+
+EXPORT(tq_session_free) void tq_session_free(Session* session) { delete session; }

@@ -26,7 +26,13 @@ export function serve(root, port = 0) {
       response.writeHead(405).end();
       return;
     }
-    const path = decodeURIComponent(new URL(request.url, "http://localhost").pathname);
+    let path;
+    try {
+      path = decodeURIComponent(new URL(request.url, "http://localhost").pathname);
+    } catch {
+      response.writeHead(400).end(); // not an address: a broken %-escape
+      return;
+    }
     const file = normalize(join(base, path.endsWith("/") ? path + "index.html" : path));
     if (file !== base && !file.startsWith(base + sep)) {
       response.writeHead(403).end();

@@ -1,6 +1,11 @@
 // Loads the TestQueue WebAssembly module and runs sessions in it. The same
 // file serves the page and the tests under node: it needs nothing but
 // WebAssembly itself.
+//
+// A session is one run of the program, kept paused between the bytes it is
+// given (TestQueueWeb.cpp). Here is the page's side of the pause: Binaryen's
+// Asyncify unwinds the program's stack when it waits for input, and rewinds
+// it when more comes.
 
 // The few system calls the C++ runtime makes. The menu reads and writes
 // memory only, so they do nothing: no environment, no files; standard
@@ -22,7 +27,7 @@ function systemCalls(memory) {
       for (let i = 0; i < count; i++) {
         const base = view().getUint32(iovecs + 8 * i, true);
         const length = view().getUint32(iovecs + 8 * i + 4, true);
-        text += String.fromCharCode(...new Uint8Array(memory().buffer, base, length));
+        text += bytesToText(new Uint8Array(memory().buffer, base, length));
         written += length;
       }
       if (fd === 2 && text) console.error(text);
@@ -41,69 +46,205 @@ function systemCalls(memory) {
   };
 }
 
-// The fields of one step, in the module's order (ChoiceStep in TestQueueWeb.cpp).
-const STEP_FIELDS = ["choice", "front", "rear", "count", "empty", "full", "inQueueSlots"];
-export const SLOT_COUNT = 5;
+// Bytes as a string of one character each, whatever their value.
+export function bytesToText(bytes) {
+  let text = "";
+  for (let i = 0; i < bytes.length; i += 8192)
+    text += String.fromCharCode(...bytes.subarray(i, i + 8192));
+  return text;
+}
 
-// The queue before any choice: created, its slots all 0.
-export const START = Object.freeze({
-  choice: null,
-  front: 0,
-  rear: 0,
-  count: 0,
-  empty: true,
-  full: false,
-  slots: [0, 0, 0, 0, 0],
-  inQueue: [false, false, false, false, false],
-  elements: [],
-});
+// The 32-bit fields of a step's view, in the module's order (StepView in
+// TestQueueWeb.cpp); the element texts follow them.
+const VIEW_FIELDS = [
+  "choice",
+  "outcome",
+  "answer",
+  "inputBegin",
+  "inputEnd",
+  "outputBegin",
+  "outputEnd",
+  "badBegin",
+  "badEnd",
+  "frontBefore",
+  "rearBefore",
+  "front",
+  "rear",
+  "changedSlot",
+  "count",
+  "inQueue",
+];
 
-// bytes: the module's contents (an ArrayBuffer or a typed array).
+// What a step did, by the module's numbers (Outcome in TestQueueWeb.cpp).
+export const OUTCOMES = [
+  "start",
+  "created",
+  "answeredEmpty",
+  "answeredFull",
+  "inserted",
+  "refusedFull",
+  "elementNotANumber",
+  "removed",
+  "nothingToRemove",
+  "printedInOrder",
+  "printedArray",
+  "choiceNotANumber",
+];
+
+const ASYNCIFY_UNWINDING = 1;
+
+// bytes: the module's contents (an ArrayBuffer or a typed array). Resolves
+// to the program, from which sessions start.
 export async function loadTestQueue(bytes) {
-  let exports;
-  const memory = () => exports.memory;
-  const { instance } = await WebAssembly.instantiate(bytes, {
-    wasi_snapshot_preview1: systemCalls(memory),
-  });
-  exports = instance.exports;
-  exports._initialize();
-  const fields = exports.tq_step_fields();
+  const module = await WebAssembly.compile(bytes);
+  return {
+    // A new session, waiting at its first prompt.
+    async startSession() {
+      const session = new Session();
+      const { exports } = await WebAssembly.instantiate(module, {
+        wasi_snapshot_preview1: systemCalls(() => exports.memory),
+        env: { tq_wait_for_input: () => session.pause() },
+      });
+      session.attach(exports);
+      return session;
+    },
+  };
+}
 
-  // Runs the menu over input (a string, sent as UTF-8, or the bytes
-  // themselves). Returns its output up to where it waits for more (a string
-  // of the output bytes, one character each), the queue after each choice,
-  // and whether the session ended.
-  function run(input) {
-    const bytes = typeof input === "string" ? new TextEncoder().encode(input) : input;
-    const at = exports.tq_input(bytes.length);
-    new Uint8Array(memory().buffer, at, bytes.length).set(bytes);
-    const ended = exports.tq_run() === 1;
+class Session {
+  #exports;
+  #handle;
+  #pauseArea;
+  #started = false;
+  #rewinding = false;
+  #input = new Uint8Array(4096);
+  #inputSize = 0;
 
-    const output = new Uint8Array(memory().buffer, exports.tq_output(), exports.tq_output_size());
-    let text = "";
-    for (let i = 0; i < output.length; i += 8192)
-      text += String.fromCharCode(...output.subarray(i, i + 8192));
-
-    const count = exports.tq_step_count();
-    const raw = new Int32Array(memory().buffer, exports.tq_steps(), count * fields);
-    const steps = [];
-    for (let s = 0; s < count; s++) {
-      const record = raw.subarray(s * fields, (s + 1) * fields);
-      const step = {};
-      STEP_FIELDS.forEach((name, i) => (step[name] = record[i]));
-      step.empty = step.empty === 1;
-      step.full = step.full === 1;
-      const slotsAt = STEP_FIELDS.length;
-      step.slots = Array.from(record.subarray(slotsAt, slotsAt + SLOT_COUNT));
-      step.elements = Array.from(
-        record.subarray(slotsAt + SLOT_COUNT, slotsAt + SLOT_COUNT + step.count),
+  attach(exports) {
+    this.#exports = exports;
+    exports._initialize();
+    if (exports.tq_view_int_fields() !== VIEW_FIELDS.length)
+      throw new Error(
+        `the module's steps have ${exports.tq_view_int_fields()} fields, this page knows ${VIEW_FIELDS.length}`,
       );
-      step.inQueue = step.slots.map((_, i) => (step.inQueueSlots & (1 << i)) !== 0);
-      delete step.inQueueSlots;
-      steps.push(step);
-    }
-    return { output: text, steps, ended };
+    this.textSize = exports.tq_view_text_size();
+    // The number of slots in the array: the module's QSIZE.
+    this.slotCount = exports.tq_slot_count();
+    this.#handle = exports.tq_session_new();
+    if (!this.#handle) throw new Error("the module has no memory for a session");
+    this.#pauseArea = exports.tq_session_pause_area(this.#handle);
+    this.ended = false;
+    this.endedWith = null;
   }
 
-  return { run };
+  // Hands bytes (a Uint8Array) to the program and lets it run until it
+  // waits for more or the session ends; the first call starts it. Returns
+  // what it wrote meanwhile, one character per byte.
+  send(bytes) {
+    if (this.ended) return "";
+    const exports = this.#exports;
+    if (bytes.length > 0) {
+      const at = exports.tq_session_input(this.#handle, bytes.length);
+      new Uint8Array(exports.memory.buffer, at, bytes.length).set(bytes);
+      this.#keep(bytes);
+    }
+    if (this.#started) {
+      exports.asyncify_start_rewind(this.#pauseArea);
+      this.#rewinding = true;
+    }
+    this.#started = true;
+    const ended = exports.tq_session_resume(this.#handle);
+    if (exports.asyncify_get_state() === ASYNCIFY_UNWINDING) exports.asyncify_stop_unwind();
+    else if (ended === 1) {
+      this.ended = true;
+      this.endedWith = exports.tq_session_ended_with(this.#handle);
+    }
+    const output = new Uint8Array(
+      exports.memory.buffer,
+      exports.tq_session_output(this.#handle),
+      exports.tq_session_output_size(this.#handle),
+    );
+    const text = bytesToText(output);
+    exports.tq_session_take_output(this.#handle);
+    return text;
+  }
+
+  // Called by the program when it waits for input: the first time to
+  // pause, and once more, on resuming, to carry on.
+  pause() {
+    const exports = this.#exports;
+    if (this.#rewinding) {
+      exports.asyncify_stop_rewind();
+      this.#rewinding = false;
+      return;
+    }
+    const area = new DataView(exports.memory.buffer, this.#pauseArea, 8);
+    const room = this.#pauseArea + 8;
+    area.setUint32(0, room, true);
+    area.setUint32(4, room + exports.tq_session_pause_room(), true);
+    exports.asyncify_start_unwind(this.#pauseArea);
+  }
+
+  // Every byte sent so far, and a stretch of them.
+  get inputSize() {
+    return this.#inputSize;
+  }
+  input(begin = 0, end = this.#inputSize) {
+    return this.#input.subarray(begin, Math.min(end, this.#inputSize));
+  }
+
+  #keep(bytes) {
+    if (this.#inputSize + bytes.length > this.#input.length) {
+      const grown = new Uint8Array(
+        Math.max(this.#input.length * 2, this.#inputSize + bytes.length),
+      );
+      grown.set(this.#input.subarray(0, this.#inputSize));
+      this.#input = grown;
+    }
+    this.#input.set(bytes, this.#inputSize);
+    this.#inputSize += bytes.length;
+  }
+
+  // Steps: 0 is the queue before any choice, k the step of the k-th choice.
+  get stepCount() {
+    return this.#exports.tq_session_step_count(this.#handle);
+  }
+
+  // What step k did and the queue after it, as the module tells it.
+  step(k) {
+    const exports = this.#exports;
+    const at = exports.tq_session_view(this.#handle, k);
+    const fields = new Int32Array(exports.memory.buffer, at, VIEW_FIELDS.length);
+    const raw = {};
+    VIEW_FIELDS.forEach((name, i) => (raw[name] = fields[i]));
+    const texts = new Uint8Array(
+      exports.memory.buffer,
+      at + 4 * VIEW_FIELDS.length,
+      this.textSize * (1 + this.slotCount),
+    );
+    const text = (i) => {
+      const field = texts.subarray(i * this.textSize, (i + 1) * this.textSize);
+      return bytesToText(field.subarray(0, field.indexOf(0)));
+    };
+    const slots = [];
+    for (let i = 0; i < this.slotCount; i++) slots.push(text(1 + i));
+    return {
+      index: k,
+      choice: raw.choice < 0 ? null : raw.choice,
+      outcome: OUTCOMES[raw.outcome],
+      answer: raw.answer === 1,
+      input: [raw.inputBegin, raw.inputEnd],
+      output: [raw.outputBegin, raw.outputEnd],
+      bad: raw.badBegin < 0 ? null : [raw.badBegin, raw.badEnd],
+      frontBefore: raw.frontBefore,
+      rearBefore: raw.rearBefore,
+      front: raw.front,
+      rear: raw.rear,
+      changedSlot: raw.changedSlot < 0 ? null : raw.changedSlot,
+      count: raw.count,
+      inQueue: slots.map((_, i) => (raw.inQueue & (1 << i)) !== 0),
+      value: raw.outcome === OUTCOMES.indexOf("start") ? null : text(0) || null,
+      slots,
+    };
+  }
 }

@@ -1,26 +1,41 @@
-// The page in headless Chromium, typed at as a learner would: its exact
-// output for every plain-text session file, the drawing at each step, the
-// step control, the end of a session, pasting, narrow and zoomed windows,
-// and that it asks for nothing but its own files.
+// The page in headless Chromium, used as a learner and a teacher would:
+// typing every plain-text session file (on the served site and in the
+// one-file page opened from disk), the drawing and the words at every
+// step, the step control by mouse and keyboard, the menu buttons, undo and
+// a new session, the session kept in the address, a session file opened
+// or dropped, phone and zoomed windows, the ring view, motion and the dark
+// scheme, axe-core's checks, what is announced, copying the output, what
+// the page says when it cannot run, and the requests it makes.
 
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { request } from "node:http";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { pathToFileURL } from "node:url";
 import { after, before, describe, test } from "node:test";
 
-import puppeteer from "puppeteer-core";
-
 import { serve } from "../../web/serve.mjs";
+import { explain } from "../../web/explain.js";
+import { loadTestQueue } from "../../web/testqueue.js";
+import {
+  assertDrawn,
+  drawingInPage,
+  expectedDrawing,
+  launchChromium,
+  showStepInPage,
+  slotUnder,
+  untilStill,
+} from "./browsers.mjs";
 import {
   ROOT,
+  SINGLE_FILE,
   SITE,
-  WRAP_AROUND_STEPS,
-  isPlainText,
   linesOf,
   nativeWaitingOutput,
+  plainTextSessions,
   sessionFiles,
+  stepsWorkedOut,
 } from "./sessions.mjs";
 
 const SITE_FILES = [
@@ -29,67 +44,59 @@ const SITE_FILES = [
   "/style.css",
   "/app.js",
   "/testqueue.js",
+  "/menu.js",
+  "/explain.js",
+  "/share.js",
+  "/console-view.js",
   "/testqueue.wasm",
   "/favicon.svg",
 ];
-
-// Chromium from CHROMIUM, or the first on PATH: never one downloaded.
-function chromiumPath() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  for (const name of ["chromium", "chromium-browser", "google-chrome"]) {
-    try {
-      return execFileSync("sh", ["-c", `command -v ${name}`])
-        .toString()
-        .trim();
-    } catch {}
-  }
-  throw new Error("no chromium on PATH (set CHROMIUM)");
-}
+const AXE = readFileSync(
+  join(ROOT, "tests", "web", "node_modules", "axe-core", "axe.min.js"),
+  "utf8",
+);
 
 let server;
 let origin;
 let browser;
-let profile;
+let program; // the module under node, to hold the page's drawing against
 const requests = [];
 
 before(async () => {
   server = await serve(SITE, 0);
   origin = `http://127.0.0.1:${server.address().port}`;
-  profile = mkdtempSync(join(tmpdir(), "testqueue-chromium-"));
-  const flags = [
-    "--disable-gpu",
-    "--disable-quic",
-    "--no-first-run",
-    "--disable-background-networking",
-    "--disable-component-update",
-    "--disable-sync",
-  ];
-  // Chromium will not start as root inside its sandbox; users are not root.
-  if (process.getuid?.() === 0) flags.push("--no-sandbox");
-  browser = await puppeteer.launch({
-    executablePath: chromiumPath(),
-    headless: true,
-    args: flags,
-    userDataDir: profile,
-  });
+  browser = await launchChromium();
+  program = await loadTestQueue(readFileSync(join(SITE, "testqueue.wasm")));
 });
 
 after(async () => {
   await browser?.close();
   server?.close();
-  if (profile) rmSync(profile, { recursive: true, force: true });
 });
 
-async function openPage({ width = 1280, height = 900 } = {}) {
+async function openPage({
+  width = 1280,
+  height = 900,
+  scale = 1,
+  url = `${origin}/`,
+  scheme = "light",
+  motion = "no-preference",
+} = {}) {
   const page = await browser.newPage();
-  await page.setViewport({ width, height });
-  page.on("request", (request) => requests.push(request.url()));
-  await page.goto(`${origin}/`);
+  await page.setViewport({ width, height, deviceScaleFactor: scale });
+  await page.emulateMediaFeatures([
+    { name: "prefers-color-scheme", value: scheme },
+    { name: "prefers-reduced-motion", value: motion },
+  ]);
+  page.on("request", (r) => requests.push(r.url()));
+  page.on("pageerror", (error) => assert.fail(`the page threw: ${error.message}`));
+  await page.goto(url);
   await page.waitForSelector("body[data-ready=true]");
   return page;
 }
 
 const text = (page, selector) => page.$eval(selector, (e) => e.textContent);
+const settled = (page) => page.waitForFunction(() => !document.body.dataset.busy);
 
 // Types each line and presses Enter; a last part without a line end is
 // typed and not sent. Stops when the session has ended.
@@ -101,55 +108,82 @@ async function typeSession(page, input) {
     await page.keyboard.press("Enter");
   }
   if (unsent && !(await page.$eval("#line", (e) => e.disabled))) await page.type("#line", unsent);
+  await settled(page);
 }
 
-async function drawing(page) {
-  return page.evaluate(() => ({
-    slots: [...document.querySelectorAll("[data-slot]")].map((e) => ({
-      slot: Number(e.dataset.slot),
-      value: e.textContent,
-      inQueue: e.dataset.inQueue,
-    })),
-    front: document.querySelector('[data-marker="front"]').dataset.index,
-    rear: document.querySelector('[data-marker="rear"]').dataset.index,
-    frontCell: document.querySelector('[data-marker="front"]').parentElement.dataset.markersOf,
-    rearCell: document.querySelector('[data-marker="rear"]').parentElement.dataset.markersOf,
-    words: document.querySelector("#queue-words").textContent,
-  }));
+async function paste(page, data) {
+  await page.focus("#line");
+  await page.evaluate((data) => {
+    const transfer = new DataTransfer();
+    transfer.setData("text/plain", data);
+    document
+      .querySelector("#line")
+      .dispatchEvent(
+        new ClipboardEvent("paste", { clipboardData: transfer, bubbles: true, cancelable: true }),
+      );
+  }, data);
+  await settled(page);
 }
 
-function assertDrawn(seen, want, where) {
-  assert.deepEqual(
-    seen.slots,
-    want.slots.map((value, i) => ({
-      slot: i,
-      value: String(value),
-      inQueue: String(want.inQueue[i]),
-    })),
-    where,
-  );
-  assert.equal(seen.front, String(want.front), where);
-  assert.equal(seen.rear, String(want.rear), where);
-  assert.equal(seen.frontCell, String(want.front), `${where}: front drawn under its slot`);
-  assert.equal(seen.rearCell, String(want.rear), `${where}: rear drawn under its slot`);
-  const count = want.inQueue.filter(Boolean).length;
-  if (count === 0) assert.match(seen.words, /^Empty/, where);
-  else if (count === 4) assert.match(seen.words, /^Full: 4 elements/, where);
-  else assert.match(seen.words, new RegExp(`^${count} elements?`), where);
+async function showStep(page, k) {
+  await page.evaluate(showStepInPage, k);
+  await untilStill(page);
+  return page.evaluate(drawingInPage);
 }
 
 describe("typing every plain-text session file", () => {
-  for (const session of sessionFiles().filter((s) => isPlainText(s.input))) {
-    test(`${session.name}: #output is the native program's output`, async () => {
+  for (const file of plainTextSessions()) {
+    test(`${file.name}: #output is the native program's, and every step is drawn as the module tells`, async () => {
       const page = await openPage();
-      await typeSession(page, session.input.toString("latin1"));
-      assert.equal(await text(page, "#output"), await nativeWaitingOutput(session.input));
+      await typeSession(page, file.input.toString("latin1"));
+      assert.equal(await text(page, "#output"), await nativeWaitingOutput(file.input));
+
+      const session = await program.startSession();
+      session.send(new Uint8Array(0));
+      for (const line of linesOf(file.input.toString("latin1")).lines)
+        session.send(new TextEncoder().encode(line + "\n"));
+      for (let k = 0; k <= session.stepCount; k++) {
+        const step = session.step(k);
+        const bad = step.bad ? session.input(...step.bad) : undefined;
+        assertDrawn(
+          await showStep(page, k),
+          expectedDrawing(step, explain(step, bad)),
+          `step ${k}`,
+        );
+      }
       await page.close();
     });
   }
 });
 
-describe("the wrap-around session", () => {
+describe("the one-file page, opened from disk", () => {
+  for (const file of plainTextSessions()) {
+    test(`${file.name}: #output is the native program's`, async () => {
+      const before = requests.length;
+      const page = await openPage({ url: pathToFileURL(SINGLE_FILE).href });
+      await typeSession(page, file.input.toString("latin1"));
+      assert.equal(await text(page, "#output"), await nativeWaitingOutput(file.input));
+      const asked = requests.slice(before).filter((url) => !url.startsWith("data:"));
+      assert.deepEqual(asked, [pathToFileURL(SINGLE_FILE).href], "nothing but the file itself");
+      await page.close();
+    });
+  }
+});
+
+test("the one-file page draws the wrap-around session right at every step", async () => {
+  const table = stepsWorkedOut("wrap_around");
+  const page = await openPage({ url: pathToFileURL(SINGLE_FILE).href });
+  const input = sessionFiles()
+    .find((s) => s.name === "wrap_around")
+    .input.toString("latin1");
+  await typeSession(page, input);
+  for (let k = 1; k <= table.length; k++)
+    assertDrawn(await showStep(page, k), table[k - 1], `step ${k}`);
+  await page.close();
+});
+
+describe("the wrap-around session, stepped through", () => {
+  const table = stepsWorkedOut("wrap_around");
   let page;
   before(async () => {
     page = await openPage();
@@ -160,69 +194,110 @@ describe("the wrap-around session", () => {
     // its 15th line), then a picture of the page mid-session, then the rest.
     const lines = input.split("\n");
     await typeSession(page, lines.slice(0, 15).join("\n") + "\n");
+    await untilStill(page);
     await page.screenshot({ path: join(ROOT, "build-web", "screenshot.png") });
     await typeSession(page, lines.slice(15).join("\n"));
   });
   after(() => page.close());
 
-  test("the drawing and the markers at every step, stepping back and forth", async () => {
-    const last = WRAP_AROUND_STEPS.length;
-    assertDrawn(await drawing(page), WRAP_AROUND_STEPS[last - 1], `step ${last}`);
-    for (let step = last - 1; step >= 1; step--) {
+  const assertStep = (seen, k, where = `step ${k}`) => assertDrawn(seen, table[k - 1], where);
+
+  test("Previous and Next go through every step, and stop at both ends", async () => {
+    const last = table.length;
+    await untilStill(page);
+    assertStep(await page.evaluate(drawingInPage), last);
+    assert.equal(await page.$eval("#next", (e) => e.disabled), true, "no step after the last");
+    for (let k = last - 1; k >= 1; k--) {
       await page.click("#previous");
-      assertDrawn(await drawing(page), WRAP_AROUND_STEPS[step - 1], `step ${step}`);
+      await untilStill(page);
+      assertStep(await page.evaluate(drawingInPage), k);
     }
     await page.click("#previous");
-    assertDrawn(
-      await drawing(page),
-      { front: 0, rear: 0, slots: [0, 0, 0, 0, 0], inQueue: Array(5).fill(false) },
-      "step 0",
+    const start = await page.evaluate(drawingInPage);
+    assert.deepEqual(
+      start.slots.map((s) => s.value),
+      ["0", "0", "0", "0", "0"],
+    );
+    assert.equal(
+      start.explanation,
+      "Before any choice: the queue is empty, and every slot holds 0.",
     );
     assert.equal(
       await page.$eval("#previous", (e) => e.disabled),
       true,
       "no step before the first",
     );
-    for (let step = 1; step <= last; step++) {
-      await page.click("#next");
-      assertDrawn(await drawing(page), WRAP_AROUND_STEPS[step - 1], `step ${step}`);
-    }
-    assert.equal(await page.$eval("#next", (e) => e.disabled), true, "no step after the last");
-  });
-
-  test("the wrap-around itself: front 2, rear 1, slots 6 2 3 4 5, slot 1 left out", async () => {
-    // By keyboard alone this time: focus the step buttons and press them.
-    await page.focus("#previous");
-    while (!(await page.$eval("#previous", (e) => e.disabled))) await page.keyboard.press("Enter");
-    await page.focus("#next");
-    for (let step = 1; step <= 9; step++) await page.keyboard.press("Space");
-    const seen = await drawing(page);
-    assert.deepEqual(
-      seen.slots.map((s) => s.value),
-      ["6", "2", "3", "4", "5"],
+    assert.equal(
+      await page.evaluate(() => document.activeElement.id),
+      "next",
+      "the focus went on to Next",
     );
-    assert.equal(seen.slots[1].inQueue, "false");
-    assert.equal(seen.front, "2");
-    assert.equal(seen.rear, "1");
+    for (let k = 1; k <= last; k++) {
+      await page.click("#next");
+      await untilStill(page);
+      assertStep(await page.evaluate(drawingInPage), k);
+    }
+    assert.equal(
+      await page.evaluate(() => document.activeElement.id),
+      "previous",
+      "the focus went back to Previous",
+    );
   });
 
-  test("the session's end is told, and a new session starts afresh", async () => {
-    assert.match(await text(page, "#status"), /The session has ended/);
+  test("the arrow keys step on the step control, and the console marks the step's lines", async () => {
+    await page.focus("#step");
+    await page.keyboard.press("Home");
+    for (let k = 1; k <= 9; k++) await page.keyboard.press("ArrowRight");
+    await untilStill(page);
+    const seen = await page.evaluate(drawingInPage);
+    assertStep(seen, 9, "the wrap-around, by keyboard");
+    assert.equal(
+      await page.$eval("#step-caption", (e) => e.textContent),
+      "Step 9 of 19: choice 3, insert",
+    );
+    // The step's own lines: its prompt, what was typed there, the answer.
+    const marked = await page.$$eval("#console .line.marked", (lines) =>
+      lines.map((l) => l.textContent),
+    );
+    assert.deepEqual(marked, ["epilogh 0-6:3", "Read input:6", "6... eishx9ei to6"]);
+    const inView = await page.evaluate(() => {
+      const pane = document.getElementById("console").getBoundingClientRect();
+      return [...document.querySelectorAll("#console .line.marked")].every((line) => {
+        const box = line.getBoundingClientRect();
+        return box.top >= pane.top && box.bottom <= pane.bottom;
+      });
+    });
+    assert.ok(inView, "the marked lines are scrolled into view");
+    await page.focus("#previous");
+    await page.keyboard.press("ArrowLeft");
+    assert.equal(Number(await page.$eval("#step", (e) => e.value)), 8, "from a step button too");
+  });
+
+  test("the end of the session names the number that ended it", async () => {
+    assert.equal(
+      await text(page, "#status"),
+      "The session has ended: 9 is no choice from 0 to 6. Undo the last line, or start a new session.",
+    );
     assert.equal(await page.$eval("#line", (e) => e.disabled), true);
-    assert.equal(await page.$eval("#new-session", (e) => e.hidden), false);
-    await page.focus("#new-session");
-    await page.keyboard.press("Enter");
+    assert.equal(
+      await page.evaluate(() => document.activeElement?.disabled),
+      false,
+      "the focus is on a usable control",
+    );
+  });
+
+  test("undo takes the last line back, and a new session starts afresh", async () => {
+    await page.click("#undo");
+    await settled(page);
+    assert.equal(await page.$eval("#line", (e) => e.disabled), false);
+    const output = await text(page, "#output");
+    assert.ok(output.endsWith("7-2-3-4-5-\nepilogh 0-6:"), output.slice(-40));
+    assert.match(await text(page, "#status"), /waits for a choice/);
+    await page.click("#new-session");
+    await settled(page);
     assert.equal(await text(page, "#output"), "epilogh 0-6:");
     assert.equal(await text(page, "#console"), "epilogh 0-6:");
-    assertDrawn(
-      await drawing(page),
-      { front: 0, rear: 0, slots: [0, 0, 0, 0, 0], inQueue: Array(5).fill(false) },
-      "new session",
-    );
-    assert.equal(
-      await page.$eval("#line", (e) => e.disabled || document.activeElement !== e),
-      false,
-    );
+    assert.equal(await page.$eval("#undo", (e) => e.disabled), true);
   });
 });
 
@@ -240,18 +315,95 @@ test("the console reads like the terminal: each typed line after its prompt", as
   await page.close();
 });
 
+test("the menu's buttons send the lines a learner would type", async () => {
+  const page = await openPage();
+  const click = async (choice) => {
+    await page.click(`#menu [data-choice="${choice}"]`);
+    await settled(page);
+  };
+  await click(0);
+  await page.$eval("#insert-value", (e) => (e.value = "-5"));
+  await click(3);
+  await click(5);
+  assert.equal(
+    await text(page, "#output"),
+    "epilogh 0-6:... klhsh DhmiourgiaOura\nepilogh 0-6:Read input:-5... eishx9ei to-5\n" +
+      "epilogh 0-6:-5-\nepilogh 0-6:",
+  );
+  // At "Read input:" the program waits for the number: only insert goes on.
+  await typeSession(page, "3\n");
+  const enabled = await page.$$eval("#menu button", (buttons) =>
+    buttons.filter((b) => !b.disabled).map((b) => b.dataset.choice),
+  );
+  assert.deepEqual(enabled, ["3"]);
+  await page.$eval("#insert-value", (e) => (e.value = "8"));
+  await click(3);
+  assert.ok((await text(page, "#output")).endsWith("Read input:8... eishx9ei to8\nepilogh 0-6:"));
+  await page.close();
+});
+
+test("the address holds the session: opening it gives the same output at the same step", async () => {
+  const page = await openPage();
+  await typeSession(page, "0\n3\n4\n3\n5\n4\nab\n");
+  await showStep(page, 3);
+  await page.waitForFunction(() => location.hash.startsWith("#step=3&"));
+  const address = page.url();
+  const output = await text(page, "#output");
+  const again = await openPage({ url: address });
+  await settled(again);
+  assert.equal(await text(again, "#output"), output);
+  assert.equal(await again.$eval("#step", (e) => e.value), "3");
+  assert.equal(await text(again, "#explanation"), await text(page, "#explanation"));
+  await page.close();
+  await again.close();
+});
+
+test("opening a session file, or dropping it on the page, equals pasting it", async () => {
+  const file = sessionFiles().find((s) => s.name === "fill_and_drain");
+  const pasted = await openPage();
+  await paste(pasted, file.input.toString("latin1"));
+  const expected = await text(pasted, "#output");
+  assert.equal(expected, await nativeWaitingOutput(file.input));
+
+  const folder = mkdtempSync(join(tmpdir(), "testqueue-session-"));
+  const path = join(folder, "fill_and_drain.in");
+  writeFileSync(path, file.input);
+  const opened = await openPage();
+  const [chooser] = await Promise.all([opened.waitForFileChooser(), opened.click(".file-button")]);
+  await chooser.accept([path]);
+  await opened.waitForFunction(
+    (n) => document.getElementById("output").textContent.length >= n,
+    {},
+    expected.length,
+  );
+  await settled(opened);
+  assert.equal(await text(opened, "#output"), expected);
+
+  const dropped = await openPage();
+  await dropped.evaluate(
+    (bytes) => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([new Uint8Array(bytes)], "session.in"));
+      document.body.dispatchEvent(
+        new DragEvent("drop", { dataTransfer: transfer, bubbles: true, cancelable: true }),
+      );
+    },
+    [...file.input],
+  );
+  await dropped.waitForFunction(
+    (n) => document.getElementById("output").textContent.length >= n,
+    {},
+    expected.length,
+  );
+  await settled(dropped);
+  assert.equal(await text(dropped, "#output"), expected);
+  rmSync(folder, { recursive: true, force: true });
+  for (const page of [pasted, opened, dropped]) await page.close();
+});
+
 test("pasting several lines sends them all, and keeps an unfinished last one", async () => {
   const page = await openPage();
-  await page.focus("#line");
-  await page.evaluate(() => {
-    const data = new DataTransfer();
-    data.setData("text/plain", "0\n3\n5\n3");
-    document
-      .querySelector("#line")
-      .dispatchEvent(
-        new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }),
-      );
-  });
+  await paste(page, "0\n3\n5\n3");
   assert.equal(
     await text(page, "#output"),
     "epilogh 0-6:... klhsh DhmiourgiaOura\nepilogh 0-6:Read input:5... eishx9ei to5\nepilogh 0-6:",
@@ -260,23 +412,200 @@ test("pasting several lines sends them all, and keeps an unfinished last one", a
   await page.close();
 });
 
-test("readable on a phone and at 200% zoom: nothing wider than the window", async () => {
-  for (const width of [320, 640]) {
-    const page = await openPage({ width, height: 800 });
-    await typeSession(page, "0\n3\n-2147483648\n3\n2147483647\n");
-    const overflow = await page.evaluate(
-      () => document.documentElement.scrollWidth - window.innerWidth,
-    );
-    assert.ok(overflow <= 0, `${width} px wide: ${overflow} px too wide`);
-    await page.close();
+describe("on a phone and in a zoomed window", () => {
+  // 390 by 844: a phone; 640 by 400 at scale 2: 1280 by 800 at 200 %.
+  for (const [name, size] of [
+    ["a phone, 390 by 844", { width: 390, height: 844 }],
+    ["a window at 200 % zoom", { width: 640, height: 400, scale: 2 }],
+  ]) {
+    test(`${name}: the slots and the line box stay in view while typing`, async () => {
+      const page = await openPage(size);
+      for (let i = 0; i < 60; i++) {
+        await page.type("#line", String(i % 7 === 6 ? 3 : i % 7));
+        await page.keyboard.press("Enter");
+        if (i % 20 === 19) {
+          await settled(page);
+          const boxes = await page.evaluate(() =>
+            ["#slots", "#line"].map((selector) => {
+              const box = document.querySelector(selector).getBoundingClientRect();
+              return { selector, top: box.top, bottom: box.bottom, height: innerHeight };
+            }),
+          );
+          for (const box of boxes)
+            assert.ok(
+              box.top >= 0 && box.bottom <= box.height,
+              `after ${i + 1} lines ${box.selector} is out of view: ${JSON.stringify(box)}`,
+            );
+        }
+      }
+      await page.close();
+    });
   }
+
+  test("nothing is wider than the window, from 320 pixels up", async () => {
+    for (const width of [320, 390, 640]) {
+      const page = await openPage({ width, height: 800 });
+      await typeSession(page, "0\n3\n-2147483648\n3\n2147483647\n");
+      const overflow = await page.evaluate(
+        () => document.documentElement.scrollWidth - window.innerWidth,
+      );
+      assert.ok(overflow <= 0, `${width} px wide: ${overflow} px too wide`);
+      await page.close();
+    }
+  });
 });
 
-test("the page requests nothing but its own files", () => {
-  assert.ok(requests.length > 0);
-  for (const url of requests) {
+test("the ring view draws the same slots and markers on a circle", async () => {
+  const page = await openPage();
+  await typeSession(page, "3\n1\n3\n2\n3\n3\n4\n4\n3\n4\n3\n5\n");
+  await page.click("#ring-view");
+  await untilStill(page);
+  assert.equal(await page.$eval("#ring-view", (e) => e.getAttribute("aria-pressed")), "true");
+  const seen = await page.evaluate(drawingInPage);
+  assert.equal(seen.slots.length, 5);
+  // Front 2, rear 0: the markers sit beside their slots on the ring.
+  assert.equal(slotUnder(seen, seen.front), 2);
+  assert.equal(slotUnder(seen, seen.rear), 0);
+  const middles = seen.slots.map((s) => [
+    (s.box.left + s.box.right) / 2,
+    (s.box.top + s.box.bottom) / 2,
+  ]);
+  const [cx, cy] = middles.reduce(([x, y], [a, b]) => [x + a / 5, y + b / 5], [0, 0]);
+  const radii = middles.map(([x, y]) => Math.hypot(x - cx, y - cy));
+  for (const radius of radii) assert.ok(Math.abs(radius - radii[0]) < 2, `not a circle: ${radii}`);
+  await page.close();
+});
+
+test("markers glide, except under reduced motion; the dark scheme is dark", async () => {
+  const duration = (page) =>
+    page.$eval('[data-marker="front"]', (e) => getComputedStyle(e).transitionDuration);
+  const background = (page) => page.evaluate(() => getComputedStyle(document.body).backgroundColor);
+  const moving = await openPage();
+  assert.notEqual(await duration(moving), "0s");
+  const still = await openPage({ motion: "reduce" });
+  assert.equal(await duration(still), "0s");
+  const dark = await openPage({ scheme: "dark" });
+  assert.notEqual(await background(dark), await background(moving));
+  const [r, g, b] = (await background(dark)).match(/\d+/g).map(Number);
+  assert.ok(r + g + b < 150, `the dark scheme's page is ${await background(dark)}`);
+  for (const page of [moving, still, dark]) await page.close();
+});
+
+describe("axe-core finds no violation", () => {
+  const states = {
+    fresh: async () => {},
+    "mid-session": (page) => typeSession(page, "0\n3\n1\n3\n2\n4\n"),
+    "stepped back": async (page) => {
+      await typeSession(page, "0\n3\n1\n3\n2\n4\n");
+      await page.click("#previous");
+      await page.click("#previous");
+    },
+    ended: (page) => typeSession(page, "0\n3\n1\n9\n"),
+  };
+  for (const scheme of ["light", "dark"])
+    for (const width of [1280, 390])
+      for (const [state, reach] of Object.entries(states))
+        test(`${state}, ${width} pixels wide, ${scheme} scheme`, async () => {
+          const page = await openPage({ width, height: 844, scheme });
+          await reach(page);
+          await untilStill(page);
+          await page.addScriptTag({ content: AXE });
+          const violations = await page.evaluate(async () =>
+            (await axe.run(document)).violations.map((v) => ({
+              id: v.id,
+              nodes: v.nodes.map((n) => `${n.target}: ${n.failureSummary}`),
+            })),
+          );
+          assert.deepEqual(violations, []);
+          await page.close();
+        });
+});
+
+test("a line gives one polite announcement: the program's answer, then the explanation", async () => {
+  const page = await openPage();
+  const live = await page.$$eval("[aria-live], [role=status], [role=log], [role=alert]", (e) =>
+    e.map((x) => x.id),
+  );
+  assert.deepEqual(live, ["announce"], "one live region");
+  await typeSession(page, "3\n");
+  await typeSession(page, "42\n");
+  assert.equal(
+    await text(page, "#announce"),
+    "42... eishx9ei to42 epilogh 0-6: Inserted 42 into slot 0; rear moved from 0 to 1.",
+  );
+  await page.close();
+});
+
+test("copy output says that it copied, and falls back where the clipboard is missing", async () => {
+  const context = browser.defaultBrowserContext();
+  await context.overridePermissions(origin, ["clipboard-read", "clipboard-write"]);
+  const page = await openPage();
+  await typeSession(page, "0\n");
+  await page.click("#raw summary");
+  await page.click("#copy-output");
+  await page.waitForFunction(() => document.getElementById("copy-status").textContent !== "");
+  const output = await text(page, "#output");
+  assert.equal(await text(page, "#copy-status"), `Copied the output: ${output.length} bytes.`);
+  assert.equal(await page.evaluate(() => navigator.clipboard.readText()), output);
+
+  // As on a plain-http school server: no clipboard API, and no copy command.
+  await page.evaluate(() => {
+    Object.defineProperty(navigator, "clipboard", { value: undefined });
+    document.execCommand = () => false;
+    document.getElementById("copy-status").textContent = "";
+  });
+  await page.click("#copy-output");
+  await page.waitForFunction(() => document.getElementById("copy-status").textContent !== "");
+  assert.match(await text(page, "#copy-status"), /the output is selected/);
+  assert.equal(await page.evaluate(() => String(getSelection())), output);
+  await page.close();
+});
+
+describe("where the page cannot run, it says why and what to do", () => {
+  test("the site's files opened from disk", async () => {
+    const page = await browser.newPage();
+    await page.goto(pathToFileURL(join(SITE, "index.html")).href);
+    await page.waitForSelector("#notice:not([hidden])");
+    assert.match(await text(page, "#notice"), /opened from disk.*TestQueue\.html/s);
+    await page.close();
+  });
+  test("JavaScript turned off", async () => {
+    const page = await browser.newPage();
+    await page.setJavaScriptEnabled(false);
+    await page.goto(`${origin}/`);
+    const shown = await page.$eval("noscript", (e) => e.textContent);
+    assert.match(shown, /JavaScript, which is turned off/);
+    const rendered = await page.evaluate(
+      () => document.querySelector("noscript p")?.getBoundingClientRect().height ?? -1,
+    );
+    assert.ok(rendered !== 0, "the noscript notice is shown");
+    await page.close();
+  });
+});
+
+test("the page asks for nothing but its own files", () => {
+  const served = requests.filter((url) => url.startsWith(origin));
+  assert.ok(served.length > 0);
+  for (const url of requests.filter(
+    (url) => !url.startsWith("file:") && !url.startsWith("data:"),
+  )) {
     const parsed = new URL(url);
     assert.equal(parsed.origin, origin, url);
     assert.ok(SITE_FILES.includes(parsed.pathname), url);
   }
+});
+
+test("the server answers a malformed address with 400 and goes on serving", async () => {
+  const status = (path) =>
+    new Promise((resolve, reject) => {
+      const asked = request(`${origin}${path}`, (response) => {
+        response.resume();
+        resolve(response.statusCode);
+      });
+      asked.on("error", reject);
+      asked.end();
+    });
+  assert.equal(await status("/%E0%A4%A"), 400);
+  assert.equal(await status("/index.html"), 200);
+  assert.equal(await status("/../../etc/passwd"), 404);
 });

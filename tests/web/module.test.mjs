@@ -1,96 +1,201 @@
-// The WebAssembly module under node, with no browser: the page's output for
-// every session file, and the queue it reports after each choice.
+// The WebAssembly module and the page's plain modules under node, with no
+// browser: the output for every session file however its input arrives,
+// what the module tells of each step against tables worked out by hand,
+// and the session in an address.
 
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { before, describe, test } from "node:test";
 
-import { loadTestQueue, START } from "../../web/testqueue.js";
+import { explain } from "../../web/explain.js";
+import { decodeSession, encodeSession } from "../../web/share.js";
+import { loadTestQueue } from "../../web/testqueue.js";
 import {
-  ROOT,
   SITE,
-  WRAP_AROUND_STEPS,
+  STEP_KINDS,
   isPlainText,
   linesOf,
   nativeWaitingOutput,
   sessionFiles,
+  stepsWorkedOut,
 } from "./sessions.mjs";
 
+const encoder = new TextEncoder();
 let program;
 before(async () => {
   program = await loadTestQueue(readFileSync(join(SITE, "testqueue.wasm")));
 });
 
-describe("output, against the native program with its input left open", () => {
-  for (const session of sessionFiles()) {
-    test(session.name, async () => {
-      const expected = await nativeWaitingOutput(session.input);
-      const result = program.run(session.input);
-      assert.equal(result.output, expected);
-      // A session that ends with a choice outside 0 to 6 gives its whole output.
-      if (result.ended) assert.equal(result.output, session.expected.toString("latin1"));
-    });
-  }
-});
+// A session fed the input in pieces of the given size (all at once when
+// none); returns it with all it wrote.
+async function run(input, pieceSize = Infinity) {
+  const bytes = typeof input === "string" ? encoder.encode(input) : new Uint8Array(input);
+  const session = await program.startSession();
+  let output = session.send(new Uint8Array(0));
+  for (let at = 0; at < bytes.length && !session.ended; at += pieceSize)
+    output += session.send(bytes.subarray(at, at + pieceSize));
+  return { session, output };
+}
 
-describe("typed line by line", () => {
-  for (const session of sessionFiles().filter((s) => isPlainText(s.input))) {
-    test(`${session.name}: each line's output follows the output before it`, () => {
-      const { lines } = linesOf(session.input.toString("latin1"));
-      let input = "";
-      let previous = program.run("");
-      for (const line of lines) {
-        if (previous.ended) break;
-        input += line + "\n";
-        const next = program.run(input);
-        assert.ok(next.output.startsWith(previous.output), `after ${JSON.stringify(line)}`);
-        assert.ok(next.steps.length >= previous.steps.length);
-        previous = next;
+const explanationOf = (session, step) =>
+  explain(step, step.bad ? session.input(step.bad[0], step.bad[1]) : undefined);
+
+describe("output, against the native program with its input left open", () => {
+  for (const file of sessionFiles()) {
+    test(file.name, async () => {
+      const expected = await nativeWaitingOutput(file.input);
+      for (const pieceSize of [Infinity, 1, 7]) {
+        const { session, output } = await run(file.input, pieceSize);
+        assert.equal(output, expected, `in pieces of ${pieceSize}`);
+        // A session that ends with a choice outside 0 to 6 gives its whole output.
+        if (session.ended) assert.equal(output, file.expected.toString("latin1"));
       }
     });
   }
 });
 
+describe("typed line by line, the session keeps its state between lines", () => {
+  for (const file of sessionFiles().filter((s) => isPlainText(s.input))) {
+    test(file.name, async () => {
+      const { lines } = linesOf(file.input.toString("latin1"));
+      const session = await program.startSession();
+      let output = session.send(new Uint8Array(0));
+      let steps = 0;
+      for (const line of lines) {
+        if (session.ended) break;
+        output += session.send(encoder.encode(line + "\n"));
+        assert.ok(session.stepCount >= steps, `after ${JSON.stringify(line)}`);
+        steps = session.stepCount;
+      }
+      const whole = await run(file.input);
+      assert.equal(output, whole.output);
+      assert.equal(session.stepCount, whole.session.stepCount);
+    });
+  }
+});
+
 describe("waiting and ending", () => {
-  test("the first prompt, before any input", () => {
-    assert.deepEqual(program.run(""), { output: "epilogh 0-6:", steps: [], ended: false });
+  test("the first prompt, before any input, and the queue before any choice", async () => {
+    const { session, output } = await run("");
+    assert.equal(output, "epilogh 0-6:");
+    assert.equal(session.stepCount, 0);
+    assert.equal(session.slotCount, 5);
+    const start = session.step(0);
+    assert.deepEqual(start.slots, ["0", "0", "0", "0", "0"]);
+    assert.equal(start.outcome, "start");
+    assert.equal(start.count, 0);
   });
-  test("at Read input: the program waits, with no message of a failed read", () => {
-    const result = program.run("0\n3\n");
-    assert.equal(result.output, "epilogh 0-6:... klhsh DhmiourgiaOura\nepilogh 0-6:Read input:");
-    assert.equal(result.ended, false);
-    assert.equal(result.steps.length, 1);
+  test("a choice that changes nothing sees the queue the page draws before any", async () => {
+    const { session } = await run("6\n");
+    const [start, after] = [session.step(0), session.step(1)];
+    for (const field of ["front", "rear", "slots", "inQueue", "count"])
+      assert.deepEqual(after[field], start[field], field);
   });
-  test("a number outside 0 to 6 ends it; what follows is never read", () => {
-    const result = program.run("3\n5\n-1\n3\n6\n");
-    assert.equal(result.ended, true);
-    assert.equal(result.output, "epilogh 0-6:Read input:5... eishx9ei to5\nepilogh 0-6:");
-    assert.equal(result.steps.length, 1);
+  test("at Read input: the program waits, with no message of a failed read", async () => {
+    const { session, output } = await run("0\n3\n");
+    assert.equal(output, "epilogh 0-6:... klhsh DhmiourgiaOura\nepilogh 0-6:Read input:");
+    assert.equal(session.ended, false);
+    assert.equal(session.stepCount, 1);
   });
-  test("before the first choice 0 the queue is the zeroed one the program starts with", () => {
-    const [first] = program.run("6\n").steps;
-    assert.deepEqual(first.slots, START.slots);
-    assert.equal(first.front, START.front);
-    assert.equal(first.rear, START.rear);
-    assert.equal(first.empty, true);
+  for (const [input, number] of [
+    ["3\n5\n-1\n3\n6\n", -1],
+    ["33\n", 33],
+    ["0\n  +007\n", 7],
+  ]) {
+    test(`${JSON.stringify(input)} ends with ${number}; what follows is never read`, async () => {
+      const { session } = await run(input);
+      assert.equal(session.ended, true);
+      assert.equal(session.endedWith, number);
+      assert.equal(session.send(encoder.encode("0\n")), "");
+    });
+  }
+  test("a million letters, a round each, in slices", async () => {
+    const letters = new Uint8Array(1 << 20).fill(0x61);
+    const { session, output } = await run(letters, 4096);
+    assert.equal(session.stepCount, letters.length);
+    const round = "not integer input i=1\n... kenh\nepilogh 0-6:";
+    assert.equal(output.length, "epilogh 0-6:".length + round.length * letters.length);
+    assert.ok(output.endsWith(round));
+    assert.equal(session.step(letters.length).outcome, "choiceNotANumber");
   });
 });
 
-test("the wrap-around session, choice by choice", () => {
-  const result = program.run(readFileSync(join(ROOT, "tests", "sessions", "wrap_around.in")));
-  assert.equal(result.ended, true);
-  assert.equal(result.steps.length, WRAP_AROUND_STEPS.length);
-  result.steps.forEach((step, i) => {
-    const want = WRAP_AROUND_STEPS[i];
-    const where = `step ${i + 1}`;
-    assert.equal(step.choice, want.choice, where);
-    assert.equal(step.front, want.front, where);
-    assert.equal(step.rear, want.rear, where);
-    assert.deepEqual(step.slots, want.slots, where);
-    assert.deepEqual(step.inQueue, want.inQueue, where);
-    assert.equal(step.count, want.inQueue.filter(Boolean).length, where);
-    assert.equal(step.full, step.count === 4, where);
-    assert.equal(step.empty, step.count === 0, where);
+describe("the wrap-around session, step by step, against the table worked out by hand", () => {
+  const table = stepsWorkedOut("wrap_around");
+  let session;
+  before(async () => {
+    session = (
+      await run(readFileSync(join(SITE, "..", "..", "tests", "sessions", "wrap_around.in")))
+    ).session;
   });
+  test("one step for each choice carried out", () => {
+    assert.equal(session.stepCount, table.length);
+  });
+  table.forEach((want, i) => {
+    test(`step ${i + 1}: choice ${want.choice}`, () => {
+      const step = session.step(i + 1);
+      assert.equal(step.choice, want.choice);
+      assert.equal(step.front, want.front);
+      assert.equal(step.rear, want.rear);
+      assert.deepEqual(step.slots, want.slots);
+      assert.deepEqual(step.inQueue, want.inQueue);
+      assert.equal(step.count, want.inQueue.filter(Boolean).length);
+      assert.equal(step.changedSlot, want.changedSlot);
+      const moved = ["front", "rear"].filter((m) => step[m] !== step[`${m}Before`]);
+      assert.deepEqual(moved, want.moved);
+      assert.equal(explanationOf(session, step), want.explanation);
+    });
+  });
+});
+
+describe("each kind of step, against a case worked out by hand", () => {
+  for (const want of STEP_KINDS) {
+    test(want.kind, async () => {
+      const { session } = await run(want.input);
+      const step = session.step(want.step);
+      assert.equal(step.outcome, want.outcome);
+      assert.equal(step.changedSlot, want.changedSlot);
+      const moved = ["front", "rear"].filter((m) => step[m] !== step[`${m}Before`]);
+      assert.deepEqual(moved, want.moved);
+      assert.equal(explanationOf(session, step), want.explanation);
+    });
+  }
+  test("each step's input and output follow one another, without gaps", async () => {
+    const input = "0\n3 5\n3\nx\n99999999999\n4\n4\n5\n6\n";
+    const { session, output } = await run(input);
+    let [inputAt, outputAt] = [0, 0];
+    for (let k = 1; k <= session.stepCount; k++) {
+      const step = session.step(k);
+      assert.deepEqual([step.input[0], step.output[0]], [inputAt, outputAt], `step ${k}`);
+      assert.ok(output.slice(...step.output).startsWith("epilogh 0-6:"), `step ${k}`);
+      [inputAt, outputAt] = [step.input[1], step.output[1]];
+    }
+    assert.equal(output.slice(outputAt), "epilogh 0-6:");
+  });
+});
+
+describe("the session in the page's address", () => {
+  const cases = [
+    ["a typed session", encoder.encode("0\n3\n7\n5\n"), 3],
+    ["every byte value", Uint8Array.from({ length: 256 }, (_, i) => i), 0],
+    ["a long session, deflated", encoder.encode("3\n12345\n4\n".repeat(2000)), 4000],
+  ];
+  for (const [name, input, step] of cases) {
+    test(`${name} comes back whole`, async () => {
+      const fragment = await encodeSession(input, step);
+      assert.ok(fragment.startsWith(`#step=${step}&`));
+      const back = await decodeSession(fragment);
+      assert.deepEqual(back.input, input);
+      assert.equal(back.step, step);
+    });
+  }
+  test("a short session is readable in the address", async () => {
+    assert.equal(await encodeSession(encoder.encode("0\n3\n7\n"), 2), "#step=2&input=0%0A3%0A7%0A");
+  });
+  for (const fragment of ["", "#", "#step=3", "#deflated=!!!", "#deflated=AAAA"]) {
+    test(`${JSON.stringify(fragment)} holds no session`, async () => {
+      assert.equal(await decodeSession(fragment), null);
+    });
+  }
 });

@@ -1,5 +1,6 @@
 // What the web tests share: the session files, the native program as the
-// oracle, and the wrap-around session's queue at every step.
+// oracle, the wrap-around session worked out by hand (the same table the
+// C++ tests read), and one hand-worked case for each kind of step.
 
 import { spawn } from "node:child_process";
 import { readdirSync, readFileSync } from "node:fs";
@@ -9,6 +10,8 @@ import { fileURLToPath } from "node:url";
 const here = dirname(fileURLToPath(import.meta.url));
 export const ROOT = join(here, "..", "..");
 export const SITE = process.env.TESTQUEUE_SITE ?? join(ROOT, "build-web", "site");
+export const SINGLE_FILE =
+  process.env.TESTQUEUE_SINGLE_FILE ?? join(ROOT, "build-web", "TestQueue.html");
 export const NATIVE =
   process.env.TESTQUEUE_NATIVE ?? join(ROOT, "build-web", "native", "TestQueue");
 const SESSIONS = join(ROOT, "tests", "sessions");
@@ -27,6 +30,8 @@ export function sessionFiles() {
       };
     });
 }
+
+export const plainTextSessions = () => sessionFiles().filter((s) => isPlainText(s.input));
 
 // Text a person can type into a line box: printable ASCII and line ends.
 export function isPlainText(bytes) {
@@ -79,33 +84,237 @@ export function nativeWaitingOutput(input, { quietMs = 150, timeoutMs = 20000 } 
   });
 }
 
-// The wrap-around session's queue after each choice, worked out by hand
-// from its input: [choice, front, rear, slots, slots in the queue ("x" in,
-// "." stale)].
-export const WRAP_AROUND_STEPS = [
-  [0, 0, 0, [0, 0, 0, 0, 0], "....."],
-  [3, 0, 1, [1, 0, 0, 0, 0], "x...."],
-  [3, 0, 2, [1, 2, 0, 0, 0], "xx..."],
-  [3, 0, 3, [1, 2, 3, 0, 0], "xxx.."],
-  [3, 0, 4, [1, 2, 3, 4, 0], "xxxx."],
-  [4, 1, 4, [1, 2, 3, 4, 0], ".xxx."],
-  [4, 2, 4, [1, 2, 3, 4, 0], "..xx."],
-  [3, 2, 0, [1, 2, 3, 4, 5], "..xxx"],
-  [3, 2, 1, [6, 2, 3, 4, 5], "x.xxx"],
-  [2, 2, 1, [6, 2, 3, 4, 5], "x.xxx"],
-  [5, 2, 1, [6, 2, 3, 4, 5], "x.xxx"],
-  [6, 2, 1, [6, 2, 3, 4, 5], "x.xxx"],
-  [0, 0, 0, [6, 2, 3, 4, 5], "....."],
-  [5, 0, 0, [6, 2, 3, 4, 5], "....."],
-  [6, 0, 0, [6, 2, 3, 4, 5], "....."],
-  [1, 0, 0, [6, 2, 3, 4, 5], "....."],
-  [3, 0, 1, [7, 2, 3, 4, 5], "x...."],
-  [5, 0, 1, [7, 2, 3, 4, 5], "x...."],
-  [6, 0, 1, [7, 2, 3, 4, 5], "x...."],
-].map(([choice, front, rear, slots, marks]) => ({
-  choice,
-  front,
-  rear,
-  slots,
-  inQueue: [...marks].map((mark) => mark === "x"),
-}));
+// A session worked out by hand (NAME.steps): for each choice carried out,
+// the queue after it, the slot it changed, the markers it moved, and what
+// the page says of it.
+export function stepsWorkedOut(name) {
+  return readFileSync(join(SESSIONS, `${name}.steps`), "utf8")
+    .split("\n")
+    .filter((line) => line.trim() && !line.startsWith("#"))
+    .map((line) => {
+      const [fields, explanation] = line.split("|");
+      const [choice, front, rear, slots, marks, changed, moved] = fields.trim().split(/\s+/);
+      return {
+        choice: Number(choice),
+        front: Number(front),
+        rear: Number(rear),
+        slots: slots.split(","),
+        inQueue: [...marks].map((mark) => mark === "x"),
+        changedSlot: changed === "-" ? null : Number(changed),
+        moved: moved === "-" ? [] : moved.split(","),
+        explanation: explanation.trim(),
+      };
+    });
+}
+
+// One case of each kind of step, worked out by hand: the input, the step
+// to look at, and what it must show. moved: the markers the step moved.
+export const STEP_KINDS = [
+  {
+    kind: "a first create",
+    input: "0\n",
+    step: 1,
+    outcome: "created",
+    changedSlot: null,
+    moved: [],
+    explanation:
+      "Created the queue: front and rear are slot 0, so it is empty. The slots keep their values.",
+  },
+  {
+    kind: "a create that moves both markers",
+    input: "0\n3\n1\n3\n2\n4\n0\n",
+    step: 5,
+    outcome: "created",
+    changedSlot: null,
+    moved: ["front", "rear"],
+    explanation:
+      "Created the queue: front moved from 1 to 0 and rear from 2 to 0, so it is empty. The slots keep their values.",
+  },
+  {
+    kind: "a create that moves the rear alone",
+    input: "3\n8\n0\n",
+    step: 2,
+    outcome: "created",
+    changedSlot: null,
+    moved: ["rear"],
+    explanation:
+      "Created the queue: rear moved from 1 to 0, so it is empty. The slots keep their values.",
+  },
+  {
+    kind: "the empty test on an empty queue",
+    input: "0\n1\n",
+    step: 2,
+    outcome: "answeredEmpty",
+    changedSlot: null,
+    moved: [],
+    explanation: "Is it empty? Yes: front and rear are the same slot.",
+  },
+  {
+    kind: "the empty test on a queue of one",
+    input: "0\n3\n5\n1\n",
+    step: 3,
+    outcome: "answeredEmpty",
+    changedSlot: null,
+    moved: [],
+    explanation: "Is it empty? No: it holds 1 element.",
+  },
+  {
+    kind: "the full test on a full queue",
+    input: "3\n1\n3\n2\n3\n3\n3\n4\n2\n",
+    step: 5,
+    outcome: "answeredFull",
+    changedSlot: null,
+    moved: [],
+    explanation: "Is it full? Yes: it holds 4 elements, and one slot always stays free.",
+  },
+  {
+    kind: "the full test on a queue of two",
+    input: "3\n1\n3\n2\n2\n",
+    step: 3,
+    outcome: "answeredFull",
+    changedSlot: null,
+    moved: [],
+    explanation: "Is it full? No: it holds 2 elements.",
+  },
+  {
+    kind: "an insert",
+    input: "0\n3\n7\n",
+    step: 2,
+    outcome: "inserted",
+    changedSlot: 0,
+    moved: ["rear"],
+    explanation: "Inserted 7 into slot 0; rear moved from 0 to 1.",
+  },
+  {
+    kind: "a negative insert on the same line",
+    input: "3 -2147483648\n",
+    step: 1,
+    outcome: "inserted",
+    changedSlot: 0,
+    moved: ["rear"],
+    explanation: "Inserted -2147483648 into slot 0; rear moved from 0 to 1.",
+  },
+  {
+    kind: "an insert the full queue refuses",
+    input: "3\n1\n3\n2\n3\n3\n3\n4\n3\n5\n",
+    step: 5,
+    outcome: "refusedFull",
+    changedSlot: null,
+    moved: [],
+    explanation: "The queue is full, so 5 was not inserted.",
+  },
+  {
+    kind: "an element that is no number",
+    input: "3\nx\n",
+    step: 1,
+    outcome: "elementNotANumber",
+    changedSlot: null,
+    moved: [],
+    explanation: "“x” is not a number, so no input was read and nothing was inserted.",
+  },
+  {
+    kind: "an element with a sign and no digits",
+    input: "3\n-y\n",
+    step: 1,
+    outcome: "elementNotANumber",
+    changedSlot: null,
+    moved: [],
+    explanation: "“-y” is not a number, so no input was read and nothing was inserted.",
+  },
+  {
+    kind: "an element outside the 32-bit range",
+    input: "3\n99999999999\n",
+    step: 1,
+    outcome: "elementNotANumber",
+    changedSlot: null,
+    moved: [],
+    explanation:
+      "“99999999999” is outside −2147483648 to 2147483647, so no input was read and nothing was inserted.",
+  },
+  {
+    kind: "a removal",
+    input: "3\n4\n3\n9\n4\n",
+    step: 3,
+    outcome: "removed",
+    changedSlot: 0,
+    moved: ["front"],
+    explanation:
+      "Removed 4 from slot 0; front moved from 0 to 1, and slot 0 keeps its 4 as a stale value.",
+  },
+  {
+    kind: "a removal from an empty queue",
+    input: "0\n4\n",
+    step: 2,
+    outcome: "nothingToRemove",
+    changedSlot: null,
+    moved: [],
+    explanation: "The queue is empty, so nothing was removed.",
+  },
+  {
+    kind: "the printout in order",
+    input: "3\n1\n3\n2\n5\n",
+    step: 3,
+    outcome: "printedInOrder",
+    changedSlot: null,
+    moved: [],
+    explanation: "Printed the queue, oldest first: 2 elements.",
+  },
+  {
+    kind: "the printout in order of an empty queue",
+    input: "5\n",
+    step: 1,
+    outcome: "printedInOrder",
+    changedSlot: null,
+    moved: [],
+    explanation: "Printed the queue: it is empty, so nothing at all, not even a line end.",
+  },
+  {
+    kind: "the printout of the array",
+    input: "6\n",
+    step: 1,
+    outcome: "printedArray",
+    changedSlot: null,
+    moved: [],
+    explanation: "Printed all 5 slots, stale ones included.",
+  },
+  {
+    kind: "a choice that is no number",
+    input: "0\na\n",
+    step: 2,
+    outcome: "choiceNotANumber",
+    changedSlot: null,
+    moved: [],
+    explanation:
+      "“a” is not a number, so the menu said so and answered choice 1: the queue is empty.",
+  },
+  {
+    kind: "the second of two letters",
+    input: "3\n6\nab\n",
+    step: 3,
+    outcome: "choiceNotANumber",
+    changedSlot: null,
+    moved: [],
+    explanation:
+      "“b” is not a number, so the menu said so and answered choice 1: the queue is not empty.",
+  },
+  {
+    kind: "a choice outside the 32-bit range",
+    input: "4294967296\n",
+    step: 1,
+    outcome: "choiceNotANumber",
+    changedSlot: null,
+    moved: [],
+    explanation:
+      "“4294967296” is outside −2147483648 to 2147483647, so the menu said so and answered choice 1: the queue is empty.",
+  },
+  {
+    kind: "the choice after an element that was no number",
+    input: "3\nz\n",
+    step: 2,
+    outcome: "choiceNotANumber",
+    changedSlot: null,
+    moved: [],
+    explanation:
+      "“z” is not a number, so the menu said so and answered choice 1: the queue is empty.",
+  },
+];

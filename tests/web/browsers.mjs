@@ -1,0 +1,286 @@
+// The three browser engines the tests drive, each from the system's own
+// packages (nothing is downloaded), behind one small interface:
+//   Chromium and Firefox through puppeteer-core (Firefox over WebDriver
+//   BiDi), WebKit through WebKitWebDriver, its MiniBrowser on a display
+//   (run the tests under xvfb-run).
+// A page of any of them can open an address, type into an element, press
+// Enter, and evaluate a function in the page.
+
+import assert from "node:assert/strict";
+import { execFileSync, spawn } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+
+import puppeteer from "puppeteer-core";
+
+// The first of the names on PATH, or what the variable says.
+function findProgram(variable, names) {
+  if (process.env[variable]) return process.env[variable];
+  for (const name of names) {
+    try {
+      return execFileSync("sh", ["-c", `command -v ${name}`])
+        .toString()
+        .trim();
+    } catch {}
+  }
+  throw new Error(`none of ${names.join(", ")} on PATH (set ${variable})`);
+}
+
+export const chromiumPath = () =>
+  findProgram("CHROMIUM", ["chromium", "chromium-browser", "google-chrome"]);
+
+// Chromium will not start as root inside its sandbox; users are not root.
+export async function launchChromium() {
+  const profile = mkdtempSync(join(tmpdir(), "testqueue-chromium-"));
+  const args = [
+    "--disable-gpu",
+    "--disable-quic",
+    "--no-first-run",
+    "--disable-background-networking",
+    "--disable-component-update",
+    "--disable-sync",
+  ];
+  if (process.getuid?.() === 0) args.push("--no-sandbox");
+  const browser = await puppeteer.launch({
+    executablePath: chromiumPath(),
+    headless: true,
+    args,
+    userDataDir: profile,
+  });
+  const close = browser.close.bind(browser);
+  browser.close = async () => {
+    await close();
+    rmSync(profile, { recursive: true, force: true });
+  };
+  return browser;
+}
+
+// A page of a puppeteer browser, behind the common interface.
+function puppeteerPage(page) {
+  return {
+    async open(url) {
+      await page.goto(url);
+      await page.waitForSelector("body[data-ready=true]", { timeout: 20000 });
+    },
+    async typeLine(selector, text) {
+      await page.type(selector, text);
+      await page.keyboard.press("Enter");
+    },
+    evaluate: (fn, ...args) => page.evaluate(fn, ...args),
+    close: () => page.close(),
+  };
+}
+
+export async function chromiumEngine() {
+  const browser = await launchChromium();
+  return {
+    name: "Chromium",
+    newPage: async () => puppeteerPage(await browser.newPage()),
+    close: () => browser.close(),
+  };
+}
+
+export async function firefoxEngine() {
+  const profile = mkdtempSync(join(tmpdir(), "testqueue-firefox-"));
+  const browser = await puppeteer.launch({
+    browser: "firefox",
+    executablePath: findProgram("FIREFOX", ["firefox-esr", "firefox"]),
+    headless: true,
+    userDataDir: profile,
+  });
+  return {
+    name: "Firefox",
+    newPage: async () => puppeteerPage(await browser.newPage()),
+    async close() {
+      await browser.close();
+      rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+// WebKit: WebDriver's HTTP protocol, spoken directly.
+export async function webkitEngine() {
+  const port = 20000 + Math.floor(Math.random() * 20000);
+  const driver = spawn(findProgram("WEBKIT_WEBDRIVER", ["WebKitWebDriver"]), [`--port=${port}`], {
+    stdio: "ignore",
+  });
+  const base = `http://127.0.0.1:${port}`;
+  async function call(method, path, body) {
+    for (let attempt = 0; ; attempt++) {
+      let response;
+      try {
+        response = await fetch(base + path, {
+          method,
+          headers: { "content-type": "application/json" },
+          body: body === undefined ? undefined : JSON.stringify(body),
+        });
+      } catch (error) {
+        // The driver takes a moment to listen.
+        if (attempt > 100) throw error;
+        await new Promise((resolve) => setTimeout(resolve, 100));
+        continue;
+      }
+      const answer = await response.json();
+      if (!response.ok) throw new Error(`WebDriver ${path}: ${JSON.stringify(answer.value)}`);
+      return answer.value;
+    }
+  }
+  const browser = findProgram("MINIBROWSER", [
+    "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser",
+    "/usr/lib/aarch64-linux-gnu/webkit2gtk-4.1/MiniBrowser",
+    "MiniBrowser",
+  ]);
+  const sessions = [];
+  return {
+    name: "WebKit",
+    async newPage() {
+      const { sessionId } = await call("POST", "/session", {
+        capabilities: {
+          alwaysMatch: { "webkitgtk:browserOptions": { binary: browser, args: ["--automation"] } },
+        },
+      });
+      sessions.push(sessionId);
+      const at = `/session/${sessionId}`;
+      const evaluate = (fn, ...args) =>
+        call("POST", `${at}/execute/sync`, { script: `return (${fn})(...arguments)`, args });
+      return {
+        async open(url) {
+          await call("POST", `${at}/url`, { url });
+          for (let i = 0; !(await evaluate(() => document.body.dataset.ready === "true")); i++) {
+            if (i > 200) throw new Error("the page did not get ready");
+            await new Promise((resolve) => setTimeout(resolve, 100));
+          }
+        },
+        async typeLine(selector, text) {
+          const element = await call("POST", `${at}/element`, {
+            using: "css selector",
+            value: selector,
+          });
+          await call("POST", `${at}/element/${Object.values(element)[0]}/value`, {
+            text: text + "\uE007", // Enter
+          });
+        },
+        evaluate,
+        async close() {
+          await call("DELETE", at);
+          sessions.splice(sessions.indexOf(sessionId), 1);
+        },
+      };
+    },
+    async close() {
+      for (const sessionId of [...sessions]) await call("DELETE", `/session/${sessionId}`);
+      driver.kill();
+    },
+  };
+}
+
+// What the page draws, read in the page (by any engine).
+export function drawingInPage() {
+  const rect = (element) => {
+    const box = element.getBoundingClientRect();
+    return { left: box.left, right: box.right, top: box.top, bottom: box.bottom };
+  };
+  const marker = (name) => {
+    const element = document.querySelector(`[data-marker="${name}"]`);
+    return {
+      index: Number(element.dataset.index),
+      moved: element.dataset.moved === "true",
+      box: rect(element),
+    };
+  };
+  return {
+    slots: [...document.querySelectorAll("[data-slot]")].map((slot) => ({
+      value: slot.textContent,
+      inQueue: slot.dataset.inQueue === "true",
+      changed: slot.dataset.changed === "true",
+      box: rect(slot),
+    })),
+    front: marker("front"),
+    rear: marker("rear"),
+    explanation: document.getElementById("explanation").textContent,
+    step: Number(document.getElementById("step").value),
+  };
+}
+
+// The slot a marker is drawn at: the one whose middle is nearest its own.
+export function slotUnder(drawing, marker) {
+  const middle = (box) => [(box.left + box.right) / 2, (box.top + box.bottom) / 2];
+  const [x, y] = middle(marker.box);
+  let best = -1;
+  let bestDistance = Infinity;
+  drawing.slots.forEach((slot, i) => {
+    const [sx, sy] = middle(slot.box);
+    const distance = Math.hypot(sx - x, sy - y);
+    if (distance < bestDistance) [best, bestDistance] = [i, distance];
+  });
+  return best;
+}
+
+// True once no transition is running (a marker gliding to its slot).
+export function stillInPage() {
+  return document.getAnimations().every((animation) => animation.playState !== "running");
+}
+
+// Waits until the page's transitions have ended.
+export async function untilStill(page) {
+  for (let i = 0; !(await page.evaluate(stillInPage)); i++) {
+    if (i > 100) throw new Error("the page's transitions did not end");
+    await new Promise((resolve) => setTimeout(resolve, 30));
+  }
+}
+
+// Moves the step control to step k, as dragging the slider does.
+export function showStepInPage(k) {
+  const range = document.getElementById("step");
+  range.value = String(k);
+  range.dispatchEvent(new Event("input", { bubbles: true }));
+}
+
+// What a step must look like, from what the module tells of it (a step of
+// testqueue.js) and the words for it.
+export function expectedDrawing(step, explanation) {
+  return {
+    slots: step.slots,
+    inQueue: step.inQueue,
+    front: step.front,
+    rear: step.rear,
+    changedSlot: step.changedSlot,
+    moved: step.index > 0 ? ["front", "rear"].filter((m) => step[m] !== step[`${m}Before`]) : [],
+    explanation,
+  };
+}
+
+// The page's drawing (drawingInPage) against what it must be (a line of a
+// worked-out table, or expectedDrawing): values, which slots hold the
+// queue, the changed slot and the moved markers (where want says), each
+// marker drawn at its slot, and the words.
+export function assertDrawn(seen, want, where) {
+  assert.deepEqual(
+    seen.slots.map((s) => s.value),
+    want.slots,
+    `${where}: values`,
+  );
+  assert.deepEqual(
+    seen.slots.map((s) => s.inQueue),
+    want.inQueue,
+    `${where}: in the queue`,
+  );
+  if ("changedSlot" in want)
+    assert.deepEqual(
+      seen.slots.flatMap((s, i) => (s.changed ? [i] : [])),
+      want.changedSlot === null ? [] : [want.changedSlot],
+      `${where}: data-changed`,
+    );
+  if ("moved" in want)
+    assert.deepEqual(
+      ["front", "rear"].filter((m) => seen[m].moved),
+      want.moved,
+      `${where}: data-moved`,
+    );
+  for (const name of ["front", "rear"]) {
+    assert.equal(seen[name].index, want[name], `${where}: ${name}`);
+    assert.equal(slotUnder(seen, seen[name]), want[name], `${where}: ${name} drawn at its slot`);
+  }
+  assert.equal(seen.explanation, want.explanation, `${where}: the explanation`);
+}

@@ -1,0 +1,84 @@
+// The page in the two other engines people use: Firefox, and WebKit, the
+// engine of Safari and of every browser on an iPad or iPhone. In each,
+// every plain-text session file typed line by line gives the native
+// program's output, and the wrap-around session is drawn right at every
+// step. (browser.test.mjs tests the page in Chromium in full.)
+//
+// WebKit runs on a display: run this under xvfb-run.
+
+import assert from "node:assert/strict";
+import { after, before, describe, test } from "node:test";
+
+import { serve } from "../../web/serve.mjs";
+import {
+  assertDrawn,
+  drawingInPage,
+  firefoxEngine,
+  showStepInPage,
+  untilStill,
+  webkitEngine,
+} from "./browsers.mjs";
+import {
+  SITE,
+  linesOf,
+  nativeWaitingOutput,
+  plainTextSessions,
+  sessionFiles,
+  stepsWorkedOut,
+} from "./sessions.mjs";
+
+let server;
+let origin;
+before(async () => {
+  server = await serve(SITE, 0);
+  origin = `http://127.0.0.1:${server.address().port}`;
+});
+after(() => server?.close());
+
+async function typeSession(page, text) {
+  const { lines, unsent } = linesOf(text);
+  for (const line of lines) {
+    if (await page.evaluate(() => document.getElementById("line").disabled)) return;
+    await page.typeLine("#line", line);
+  }
+  void unsent; // a last line without a line end is never sent
+}
+
+for (const [name, start] of [
+  ["Firefox", firefoxEngine],
+  ["WebKit", webkitEngine],
+]) {
+  describe(name, () => {
+    let engine;
+    let page;
+    before(async () => {
+      engine = await start();
+      page = await engine.newPage();
+    });
+    after(async () => {
+      await page?.close();
+      await engine?.close();
+    });
+
+    for (const file of plainTextSessions()) {
+      test(`${file.name}: #output is the native program's output`, async () => {
+        await page.open(`${origin}/`);
+        await typeSession(page, file.input.toString("latin1"));
+        const output = await page.evaluate(() => document.getElementById("output").textContent);
+        assert.equal(output, await nativeWaitingOutput(file.input));
+      });
+    }
+
+    test("the wrap-around session, drawn at every step", async () => {
+      const table = stepsWorkedOut("wrap_around");
+      await page.open(`${origin}/`);
+      const input = sessionFiles().find((s) => s.name === "wrap_around").input;
+      await typeSession(page, input.toString("latin1"));
+      for (let k = 1; k <= table.length; k++) {
+        await page.evaluate(showStepInPage, k);
+        await untilStill(page);
+        assertDrawn(await page.evaluate(drawingInPage), table[k - 1], `step ${k}`);
+      }
+    });
+  });
+}
