@@ -67,7 +67,7 @@ formatting() {
     echo "clang-format is not version 14, which the layout is pinned to: not checked"
   fi
   bash .ci/npm-ci tests/web || return 1
-  tests/web/node_modules/.bin/prettier --check web tests/web || status=1
+  tests/web/node_modules/.bin/prettier --check web tests/web bench || status=1
   return "$status"
 }
 

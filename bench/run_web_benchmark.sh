@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# The web page's benchmark: builds the page as tests/run_web.sh does,
+# generates a 10,000-line scripted session, and measures the page in
+# headless Chromium on the served site, each figure against its target
+# (bench/web_benchmark.mjs): a paste of those lines until the page settles
+# (at most 2 s), one line more until it is drawn (at most 50 ms), and the
+# tab's peak memory after a line of a million letters (at most 500 MB).
+# Exits 1 when a target is missed. Linux only: it reads the tab's memory
+# from /proc.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+if [ "$(uname -s)" != Linux ]; then
+  echo "The web benchmark runs on Linux only: it reads the tab's memory from /proc." >&2
+  exit 1
+fi
+bash .ci/install-deps program web-tests </dev/null
+cmake --preset web >/dev/null
+cmake --build --preset web >/dev/null
+cmake -S . -B build-bench -DTESTQUEUE_TESTS=OFF >/dev/null
+cmake --build build-bench --target make_session --parallel 4 >/dev/null
+bash .ci/npm-ci tests/web
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# 10,000 lines of a longer session: it never reaches its ending choice.
+build-bench/bench/make_session 20000 7 >"$work/session"
+head -n 10000 "$work/session" >"$work/lines"
+node bench/web_benchmark.mjs build-web/site "$work/lines"
