@@ -1,0 +1,76 @@
+# What `cmake --install` puts beside the program, and the Debian package
+# that CPack makes of it (packaging/release.sh runs both).
+#
+# Installed, by component:
+#   program  bin/TestQueue
+#   manual   share/man/man1/TestQueue.1.gz (where gzip is found)
+#   docs     share/doc/testqueue/README.md
+#   license  share/doc/testqueue/LICENSE (the .deb has copyright instead)
+#   debian   share/doc/testqueue/copyright and changelog.gz, and the lintian
+#            override: for the .deb only, never by a plain install
+# Dates come from SOURCE_DATE_EPOCH when it is set (CMake's TIMESTAMP reads
+# it), so that a release is the same bytes whenever it is made.
+
+set(packaging ${CMAKE_CURRENT_LIST_DIR})
+set(docdir ${CMAKE_INSTALL_DATAROOTDIR}/doc/testqueue)
+set(TESTQUEUE_MAINTAINER "The TestQueue authors <testqueue@example.org>"
+    CACHE STRING "Who the Debian package names as its maintainer")
+
+string(TIMESTAMP TESTQUEUE_RELEASE_DATE "%Y-%m-%d" UTC)
+string(TIMESTAMP TESTQUEUE_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+configure_file(${packaging}/TestQueue.1.in ${CMAKE_BINARY_DIR}/TestQueue.1 @ONLY)
+configure_file(${packaging}/debian/changelog.in ${CMAKE_BINARY_DIR}/debian/changelog @ONLY)
+
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${docdir} COMPONENT docs)
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${docdir} COMPONENT license)
+
+# gzip -n records no name and no time: the same page gives the same bytes.
+find_program(TESTQUEUE_GZIP gzip)
+if(TESTQUEUE_GZIP)
+  foreach(page TestQueue.1 debian/changelog)
+    add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${page}.gz
+      COMMAND ${TESTQUEUE_GZIP} -9nf -k ${CMAKE_BINARY_DIR}/${page}
+      DEPENDS ${CMAKE_BINARY_DIR}/${page})
+  endforeach()
+  add_custom_target(compressed_pages ALL
+    DEPENDS ${CMAKE_BINARY_DIR}/TestQueue.1.gz ${CMAKE_BINARY_DIR}/debian/changelog.gz)
+  install(FILES ${CMAKE_BINARY_DIR}/TestQueue.1.gz
+    DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT manual)
+  install(FILES ${CMAKE_BINARY_DIR}/debian/changelog.gz ${packaging}/debian/copyright
+    DESTINATION ${docdir} COMPONENT debian EXCLUDE_FROM_ALL)
+  install(FILES ${packaging}/debian/lintian-overrides
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME testqueue
+    COMPONENT debian EXCLUDE_FROM_ALL)
+endif()
+
+# The .deb: one package of the program, its page and the Debian files. The
+# program is static, so it needs no other package.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME testqueue)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "${TESTQUEUE_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "interactive test driver for a circular array queue")
+set(CPACK_PACKAGE_DESCRIPTION
+  "TestQueue exercises one first-in, first-out queue of integers kept in a
+circular array of 5 slots. It reads menu choices on standard input, applies
+them to the queue and answers on standard output in short messages in
+transliterated Greek; it prints every slot, so that learners can watch the
+indices wrap around. Its output is exact to the byte, for scripts and
+graders that compare transcripts.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+set(CPACK_COMPONENTS_ALL program manual docs debian)
+set(CPACK_DEBIAN_PACKAGE_NAME testqueue)
+set(CPACK_DEBIAN_FILE_NAME testqueue_${PROJECT_VERSION}_amd64.deb)
+set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
+set(CPACK_DEBIAN_PACKAGE_SECTION education)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TESTQUEUE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "")
+set(CPACK_PACKAGE_FILE_NAME testqueue_${PROJECT_VERSION}_amd64)
+include(CPack)
