@@ -1,7 +1,8 @@
 cmake_minimum_required(VERSION 3.20)
 # The manual page's example is the program's own: the command of its
 # EXAMPLES section (a printf piped into TestQueue), run, prints exactly the
-# lines that follow it there. Run by CTest with MANUAL (the page) and PROGRAM.
+# lines that follow it there. Run by CTest with MANUAL (the page) and PROGRAM
+# (through EMULATOR, when given).
 
 file(READ "${MANUAL}" page)
 string(REGEX MATCH "\\.SH EXAMPLES.*\n\\.nf\n([^\n]*)\n(.*)\n\\.fi\n" found "${page}")
@@ -22,7 +23,7 @@ endif()
 # printf's escapes: only \n appears.
 string(REPLACE "\\n" "\n" input "${CMAKE_MATCH_1}")
 file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/manual_example.in" "${input}")
-execute_process(COMMAND "${PROGRAM}" INPUT_FILE "${CMAKE_CURRENT_BINARY_DIR}/manual_example.in"
+execute_process(COMMAND ${EMULATOR} "${PROGRAM}" INPUT_FILE "${CMAKE_CURRENT_BINARY_DIR}/manual_example.in"
   OUTPUT_VARIABLE output RESULT_VARIABLE status)
 if(NOT status STREQUAL "0" OR NOT output STREQUAL expected)
   message(FATAL_ERROR "the program printed (status ${status}):\n${output}\nthe page says:\n${expected}")
