@@ -384,6 +384,14 @@ EXPORT(tq_session_resume) std::int32_t tq_session_resume(Session* session) {
   return 1;
 }
 
+// Every byte handed over so far.
+EXPORT(tq_session_input_bytes) const char* tq_session_input_bytes(const Session* session) {
+  return session->input.bytes().data();
+}
+EXPORT(tq_session_input_size) std::size_t tq_session_input_size(const Session* session) {
+  return session->input.bytes().size();
+}
+
 EXPORT(tq_session_ended_with) std::int32_t tq_session_ended_with(const Session* session) {
   return session->endedWith;
 }

@@ -97,13 +97,11 @@ function printOutput(text) {
   outputTail = (outputTail + text).slice(-16);
 }
 
-// After a batch of lines: the latest step in view, the session's state,
-// one announcement, and the address.
+// After a batch of lines: the latest step in view (and in the address),
+// the session's state, and one announcement.
 function settle(answer, stepsBefore = 0) {
   const count = session.stepCount;
-  $("step").max = String(count);
-  if (following) show(count, { mark: false });
-  else show(Math.min(shown, count), { mark: false });
+  show(following ? count : shown, { mark: false }); // which also saves the address
   const prompt = waitingFor();
   $("status").textContent = session.ended
     ? endOfSession(session.endedWith)
@@ -117,7 +115,6 @@ function settle(answer, stepsBefore = 0) {
   $("undo").disabled = linesSent.length === 0;
   if (answer) announce(answer, stepsBefore, count);
   if (session.ended && document.activeElement?.disabled !== false) $("undo").focus();
-  saveInAddress();
 }
 
 // What the program waits for: a choice, or the element of choice 3.
@@ -129,13 +126,9 @@ function announce(answer, stepsBefore, count) {
   const words = [answer.replace(/\s+/g, " ").trim()];
   const first = Math.max(stepsBefore + 1, count - 2);
   if (count - stepsBefore > 3) words.push(`${count - stepsBefore} steps.`);
-  for (let k = first; k <= count; k++) words.push(explanationOf(session.step(k)));
+  for (let k = first; k <= count; k++) words.push(explain(session.step(k)));
   if (session.ended) words.push(endOfSession(session.endedWith));
   $("announce").textContent = words.join(" ");
-}
-
-function explanationOf(step) {
-  return explain(step, step.bad ? session.input(step.bad[0], step.bad[1]) : undefined);
 }
 
 function undo() {
@@ -239,7 +232,7 @@ function show(k, { mark = true } = {}) {
     else delete marker.dataset.moved;
   }
 
-  $("explanation").textContent = explanationOf(step);
+  $("explanation").textContent = explain(step);
   $("step-caption").textContent = caption(step, count);
   const range = $("step");
   range.max = String(count);

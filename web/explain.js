@@ -19,9 +19,9 @@ export function quoteInput(bytes) {
   return `“${text}${bytes.length > shown.length ? "…" : ""}”`;
 }
 
-// bad: the step's text that was no number (a Uint8Array), when there is one.
-export function explain(step, bad = new Uint8Array(0)) {
-  const trimmed = trimWhiteSpace(bad);
+// step: what the module tells of it (testqueue.js).
+export function explain(step) {
+  const trimmed = trimWhiteSpace(step.badText ?? new Uint8Array(0));
   const outOfRange = trimmed.some((byte) => byte >= 0x30 && byte <= 0x39);
   const noNumber = outOfRange
     ? `${quoteInput(trimmed)} is outside −2147483648 to 2147483647`

@@ -117,8 +117,6 @@ class Session {
   #pauseArea;
   #started = false;
   #rewinding = false;
-  #input = new Uint8Array(4096);
-  #inputSize = 0;
 
   attach(exports) {
     this.#exports = exports;
@@ -146,7 +144,6 @@ class Session {
     if (bytes.length > 0) {
       const at = exports.tq_session_input(this.#handle, bytes.length);
       new Uint8Array(exports.memory.buffer, at, bytes.length).set(bytes);
-      this.#keep(bytes);
     }
     if (this.#started) {
       exports.asyncify_start_rewind(this.#pauseArea);
@@ -185,24 +182,17 @@ class Session {
     exports.asyncify_start_unwind(this.#pauseArea);
   }
 
-  // Every byte sent so far, and a stretch of them.
-  get inputSize() {
-    return this.#inputSize;
-  }
-  input(begin = 0, end = this.#inputSize) {
-    return this.#input.subarray(begin, Math.min(end, this.#inputSize));
-  }
-
-  #keep(bytes) {
-    if (this.#inputSize + bytes.length > this.#input.length) {
-      const grown = new Uint8Array(
-        Math.max(this.#input.length * 2, this.#inputSize + bytes.length),
-      );
-      grown.set(this.#input.subarray(0, this.#inputSize));
-      this.#input = grown;
-    }
-    this.#input.set(bytes, this.#inputSize);
-    this.#inputSize += bytes.length;
+  // A copy of every byte sent so far, or of a stretch of them: the module
+  // keeps them.
+  input(begin = 0, end = Infinity) {
+    const exports = this.#exports;
+    const size = exports.tq_session_input_size(this.#handle);
+    const all = new Uint8Array(
+      exports.memory.buffer,
+      exports.tq_session_input_bytes(this.#handle),
+      size,
+    );
+    return all.slice(begin, Math.min(end, size));
   }
 
   // Steps: 0 is the queue before any choice, k the step of the k-th choice.
@@ -236,6 +226,8 @@ class Session {
       input: [raw.inputBegin, raw.inputEnd],
       output: [raw.outputBegin, raw.outputEnd],
       bad: raw.badBegin < 0 ? null : [raw.badBegin, raw.badEnd],
+      // The input that was no number, when a read failed.
+      badText: raw.badBegin < 0 ? null : this.input(raw.badBegin, raw.badEnd),
       frontBefore: raw.frontBefore,
       rearBefore: raw.rearBefore,
       front: raw.front,
@@ -243,7 +235,7 @@ class Session {
       changedSlot: raw.changedSlot < 0 ? null : raw.changedSlot,
       count: raw.count,
       inQueue: slots.map((_, i) => (raw.inQueue & (1 << i)) !== 0),
-      value: raw.outcome === OUTCOMES.indexOf("start") ? null : text(0) || null,
+      value: text(0) || null,
       slots,
     };
   }

@@ -144,12 +144,7 @@ describe("typing every plain-text session file", () => {
         session.send(new TextEncoder().encode(line + "\n"));
       for (let k = 0; k <= session.stepCount; k++) {
         const step = session.step(k);
-        const bad = step.bad ? session.input(...step.bad) : undefined;
-        assertDrawn(
-          await showStep(page, k),
-          expectedDrawing(step, explain(step, bad)),
-          `step ${k}`,
-        );
+        assertDrawn(await showStep(page, k), expectedDrawing(step, explain(step)), `step ${k}`);
       }
       await page.close();
     });

@@ -38,9 +38,6 @@ async function run(input, pieceSize = Infinity) {
   return { session, output };
 }
 
-const explanationOf = (session, step) =>
-  explain(step, step.bad ? session.input(step.bad[0], step.bad[1]) : undefined);
-
 describe("output, against the native program with its input left open", () => {
   for (const file of sessionFiles()) {
     test(file.name, async () => {
@@ -144,7 +141,7 @@ describe("the wrap-around session, step by step, against the table worked out by
       assert.equal(step.changedSlot, want.changedSlot);
       const moved = ["front", "rear"].filter((m) => step[m] !== step[`${m}Before`]);
       assert.deepEqual(moved, want.moved);
-      assert.equal(explanationOf(session, step), want.explanation);
+      assert.equal(explain(step), want.explanation);
     });
   });
 });
@@ -158,7 +155,7 @@ describe("each kind of step, against a case worked out by hand", () => {
       assert.equal(step.changedSlot, want.changedSlot);
       const moved = ["front", "rear"].filter((m) => step[m] !== step[`${m}Before`]);
       assert.deepEqual(moved, want.moved);
-      assert.equal(explanationOf(session, step), want.explanation);
+      assert.equal(explain(step), want.explanation);
     });
   }
   test("each step's input and output follow one another, without gaps", async () => {
