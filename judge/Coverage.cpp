@@ -1,0 +1,112 @@
+#include "Coverage.h"
+
+#include <algorithm>
+#include <map>
+
+namespace {
+
+std::string stateId(const TOura& queue) {
+  return "front " + std::to_string(queue.front) + " with " + std::to_string(elementCount(queue)) +
+         (elementCount(queue) == 1 ? " element" : " elements");
+}
+
+// Everything the default sessions reach, each item with the words that say
+// it is missing.
+std::vector<std::pair<std::string, std::string>> everyItem() {
+  std::vector<std::pair<std::string, std::string>> items;
+  for (const Answer& answer : menuAnswers())
+    items.emplace_back(std::string("answer ") + answer.id,
+                       std::string("give the answer \"") + answer.text + "\"");
+  items.emplace_back("insert-into-full", "insert into a full queue");
+  items.emplace_back("remove-from-empty", "remove from an empty queue");
+  items.emplace_back("create-while-holding", "create the queue again while it holds elements");
+  items.emplace_back("choice-no-number", "give a choice that is not a number");
+  items.emplace_back("element-no-number", "give an element that is not a number");
+  for (int front = 0; front < QSIZE; ++front)
+    for (int count = 0; count < QSIZE; ++count) {
+      TOura queue{front, (front + count) % QSIZE, {}};
+      const std::string state = stateId(queue);
+      items.emplace_back("state " + state, "reach the queue at " + state);
+      items.emplace_back("order " + state, "print the queue in order (5) at " + state);
+      items.emplace_back("array " + state, "print the array (6) at " + state);
+    }
+  return items;
+}
+
+}  // namespace
+
+const std::vector<Answer>& menuAnswers() {
+  static const std::vector<Answer> answers = {
+      {"create", "... klhsh DhmiourgiaOura\n", "creates the queue"},
+      {"empty", "... kenh\n", "says the queue is empty"},
+      {"not-empty", "....Mh kenh\n", "says the queue is not empty"},
+      {"full", "... gemath\n", "says the queue is full"},
+      {"not-full", "... Mh gemath\n", "says the queue is not full"},
+      {"read-input", "Read input:", "asks for the element"},
+      {"inserted", "... eishx9ei to", "inserts it"},
+      {"insert-full", "... oura gemath, den eishx9ei to",
+       "says the queue is full and does not insert"},
+      {"no-input", "no input is read\n", "says no element was read"},
+      {"remove-empty", "... oura kenh\n", "says the queue is empty and removes nothing"},
+      {"no-number", "not integer input i=", "says the choice is not a number"},
+  };
+  return answers;
+}
+
+std::vector<const Answer*> answersIn(std::string_view output) {
+  std::vector<std::pair<std::size_t, const Answer*>> found;
+  for (const Answer& answer : menuAnswers())
+    for (std::size_t at = output.find(answer.text); at != std::string_view::npos;
+         at = output.find(answer.text, at + 1))
+      found.emplace_back(at, &answer);
+  std::sort(found.begin(), found.end());
+  std::vector<const Answer*> answers;
+  for (const auto& [at, answer] : found) answers.push_back(answer);
+  return answers;
+}
+
+void Coverage::add(const ReferenceRun& run) {
+  for (const ReferenceStep& step : run.steps) {
+    if (&step == &run.steps.back()) break;  // the last round only prompted
+    const std::string_view output =
+        std::string_view(run.output).substr(step.outputBegin, step.outputEnd - step.outputBegin);
+    for (const Answer* answer : answersIn(output)) {
+      reached_.insert(std::string("answer ") + answer->id);
+      if (std::string_view(answer->id) == "insert-full") reached_.insert("insert-into-full");
+      if (std::string_view(answer->id) == "remove-empty") reached_.insert("remove-from-empty");
+      if (std::string_view(answer->id) == "no-number") reached_.insert("choice-no-number");
+      if (std::string_view(answer->id) == "no-input") reached_.insert("element-no-number");
+    }
+    if (step.choice == 0 && elementCount(step.before) > 0) reached_.insert("create-while-holding");
+    reached_.insert("state " + stateId(step.before));
+    reached_.insert("state " + stateId(step.after));
+    if (step.choice == 5) reached_.insert("order " + stateId(step.before));
+    if (step.choice == 6) reached_.insert("array " + stateId(step.before));
+  }
+}
+
+std::vector<std::string> Coverage::missing() const {
+  // Items of one family are said together: "print the array (6) at front 1
+  // with 2 elements, and 23 more states".
+  std::map<std::string, std::vector<std::string>> families;
+  std::vector<std::string> order;
+  for (const auto& [id, words] : everyItem()) {
+    if (reached_.count(id)) continue;
+    const std::size_t at = words.find(" at front ");
+    const std::string family = at == std::string::npos ? words : words.substr(0, at);
+    if (!families.count(family)) order.push_back(family);
+    families[family].push_back(at == std::string::npos ? "" : words.substr(at + 4));
+  }
+  std::vector<std::string> sentences;
+  for (const std::string& family : order) {
+    const std::vector<std::string>& states = families[family];
+    std::string sentence = "your sessions never " + family;
+    if (!states.front().empty()) {
+      sentence += " at " + states.front();
+      if (states.size() > 1)
+        sentence += ", nor in " + std::to_string(states.size() - 1) + " more states";
+    }
+    sentences.push_back(sentence);
+  }
+  return sentences;
+}

@@ -1,0 +1,265 @@
+#include "Judge.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "Explain.h"
+#include "ReferenceRun.h"
+#include "Shrink.h"
+
+namespace {
+
+struct Outcome {
+  Verdict verdict = Verdict::Pass;
+  std::string detail;
+  RunResult run;
+};
+
+std::string signalName(int signal) {
+  const char* abbreviation = sigabbrev_np(signal);
+  return abbreviation ? std::string("SIG") + abbreviation : "signal " + std::to_string(signal);
+}
+
+Outcome compare(RunResult run, const ReferenceRun& expected, const RunLimits& limits) {
+  Outcome outcome;
+  switch (run.ending) {
+    case RunResult::Ending::NotStarted:
+      outcome.verdict = Verdict::Error;
+      outcome.detail = std::string("cannot be started: ") + std::strerror(run.value);
+      break;
+    case RunResult::Ending::TimedOut:
+      outcome.verdict = Verdict::Timeout;
+      outcome.detail = "still running after " + std::to_string(limits.timeout.count()) + " ms";
+      break;
+    case RunResult::Ending::OutputLimit:
+      outcome.verdict = Verdict::OutputLimit;
+      outcome.detail = "wrote more than " + std::to_string(limits.outputLimit) + " bytes";
+      break;
+    case RunResult::Ending::Signaled:
+      outcome.verdict = Verdict::Crash;
+      outcome.detail = "killed by " + signalName(run.value);
+      break;
+    case RunResult::Ending::Exited:
+      if (run.value != expected.status) {
+        outcome.verdict = Verdict::Fail;
+        outcome.detail =
+            "exit status " + std::to_string(run.value) + ", not " + std::to_string(expected.status);
+      }
+      if (run.output != expected.output) {
+        outcome.verdict = Verdict::Fail;
+        outcome.detail = "the output differs from round " +
+                         std::to_string(firstDifference(expected, run.output).step) +
+                         (outcome.detail.empty() ? "" : "; " + outcome.detail);
+      }
+      break;
+  }
+  outcome.run = std::move(run);
+  return outcome;
+}
+
+// The limit of a run's output: 1 MiB, or 16 times what it should write.
+RunLimits limitsFor(const RunLimits& base, const ReferenceRun& expected) {
+  RunLimits limits = base;
+  limits.outputLimit = std::max<std::size_t>(std::size_t{1} << 20, 16 * expected.output.size());
+  return limits;
+}
+
+// A shrunk session must ask only what its session asked: a default one
+// stays fixed for every program, a teacher's keeps its ending.
+bool admissible(const std::string& candidate, const ReferenceRun& run, const Session& original,
+                const ReferenceRun& originalRun) {
+  switch (original.kind) {
+    case SessionKind::Strict:
+      return true;
+    case SessionKind::Teacher:
+      return run.endingChoice.has_value() == originalRun.endingChoice.has_value();
+    default:
+      return fixedForEveryProgram(candidate);
+  }
+}
+
+Counterexample shrinkAndExplain(const Session& session, const Outcome& failed,
+                                const ReferenceRun& expected, ProgramRunner& runner,
+                                const JudgeSettings& settings) {
+  Outcome last = failed;
+  std::string input = session.input;
+  Counterexample example;
+  example.session = session.name;
+  example.kind = session.kind;
+  if (settings.shrink && failed.verdict != Verdict::Timeout) {
+    // The session's ending stays as it is; what comes before it shrinks.
+    const std::size_t endingBegin = expected.steps.back().inputBegin;
+    const std::string body = input.substr(0, endingBegin);
+    const std::string ending = input.substr(endingBegin);
+    const StillFails stillFails = [&](const std::string& candidate) {
+      const ReferenceRun reference = runReference(candidate);
+      if (!admissible(candidate, reference, session, expected)) return false;
+      Outcome outcome = compare(runner.run(candidate, limitsFor(settings.limits, reference)),
+                                reference, settings.limits);
+      if (outcome.verdict == Verdict::Pass || outcome.verdict == Verdict::Timeout ||
+          outcome.verdict == Verdict::Error)
+        return false;
+      last = std::move(outcome);
+      return true;
+    };
+    const Shrunk shrunk = shrinkSession(body, ending, stillFails);
+    input = shrunk.input;
+    example.shrinkTries = shrunk.tries;
+    example.shrunk = true;
+    // The last failing try may not be the result: run it once more.
+    if (!stillFails(input)) {
+      input = session.input;
+      last = failed;
+      example.shrunk = false;
+    }
+  }
+  const ReferenceRun reference = runReference(input);
+  example.input = input;
+  example.expected = reference.output;
+  example.actual = last.run.output;
+  example.expectedStatus = reference.status;
+  if (last.run.ending == RunResult::Ending::Exited) example.actualStatus = last.run.value;
+  example.step = firstDifference(reference, last.run.output).step;
+  std::string how = last.verdict == Verdict::Fail && last.run.value != reference.status
+                        ? "your program exits with status " + std::to_string(last.run.value) +
+                              ", the reference with " + std::to_string(reference.status)
+                    : last.verdict == Verdict::Fail ? ""
+                                                    : last.detail;
+  example.explanation = explainFailure(input, reference, last.run.output, how);
+  return example;
+}
+
+}  // namespace
+
+const char* verdictName(Verdict verdict) {
+  switch (verdict) {
+    case Verdict::Pass:
+      return "pass";
+    case Verdict::Fail:
+      return "fail";
+    case Verdict::Timeout:
+      return "timeout";
+    case Verdict::OutputLimit:
+      return "output-limit";
+    case Verdict::Crash:
+      return "crash";
+    case Verdict::Error:
+      return "error";
+  }
+  return "?";
+}
+
+bool fixedForEveryProgram(const std::string& input) {
+  const ReferenceRun run = runReference(input);
+  if (!run.endingChoice) return false;
+  // Its first round creates the queue, or ends the session at once.
+  if (run.steps.size() > 1 && (run.steps.front().choice != 0 ||
+                               run.output.find("not integer input") < run.steps.front().outputEnd))
+    return false;
+  for (std::size_t at = 0; at < input.size(); ++at) {
+    const char c = input[at];
+    const auto isDigit = [&](std::size_t i) {
+      return i < input.size() && input[i] >= '0' && input[i] <= '9';
+    };
+    if (c == '+' || c == '-') {
+      if (!isDigit(at + 1)) return false;
+      continue;
+    }
+    if (!isDigit(at) || (at > 0 && isDigit(at - 1))) continue;
+    std::size_t end = at;
+    while (isDigit(end)) ++end;
+    std::size_t first = at;
+    while (first + 1 < end && input[first] == '0') ++first;
+    const bool negative = at > 0 && input[at - 1] == '-';
+    if (end - first > 10 ||
+        std::stoull(input.substr(first, end - first)) > (negative ? 2147483648ULL : 2147483647ULL))
+      return false;
+  }
+  return true;
+}
+
+std::vector<ProgramVerdict> judgePrograms(const std::vector<std::string>& programs,
+                                          const std::vector<Session>& sessions,
+                                          const SandboxPlan& plan, const JudgeSettings& settings) {
+  std::vector<ReferenceRun> expected;
+  expected.reserve(sessions.size());
+  for (const Session& session : sessions) expected.push_back(runReference(session.input));
+
+  const std::size_t count = programs.size();
+  std::vector<ProgramVerdict> verdicts(count);
+  std::vector<std::atomic<std::size_t>> firstFailure(count);
+  std::vector<std::atomic<std::size_t>> runs(count);
+  std::vector<std::vector<Outcome>> failures(count, std::vector<Outcome>(sessions.size()));
+  for (std::size_t p = 0; p < count; ++p) {
+    verdicts[p].program = programs[p];
+    firstFailure[p] = sessions.size();
+    runs[p] = 0;
+    if (const auto why = cannotRun(programs[p])) {
+      verdicts[p].verdict = Verdict::Error;
+      verdicts[p].detail = *why;
+      firstFailure[p] = 0;
+    }
+  }
+
+  // Session-major order, so that every program gets on at once and a
+  // program's later sessions are skipped once an earlier one failed.
+  std::atomic<std::size_t> next{0};
+  const std::size_t tasks = count * sessions.size();
+  std::mutex guard;
+  const auto work = [&] {
+    std::vector<std::unique_ptr<ProgramRunner>> runners(count);
+    for (std::size_t task; (task = next++) < tasks;) {
+      const std::size_t p = task % count;
+      const std::size_t s = task / count;
+      if (s >= firstFailure[p]) continue;
+      Outcome outcome;
+      try {
+        if (!runners[p]) runners[p] = std::make_unique<ProgramRunner>(programs[p], plan);
+        const RunLimits limits = limitsFor(settings.limits, expected[s]);
+        outcome = compare(runners[p]->run(sessions[s].input, limits), expected[s], settings.limits);
+      } catch (const std::exception& error) {
+        outcome.verdict = Verdict::Error;
+        outcome.detail = error.what();
+      }
+      ++runs[p];
+      if (outcome.verdict == Verdict::Pass) continue;
+      const std::lock_guard<std::mutex> lock(guard);
+      failures[p][s] = std::move(outcome);
+      if (s < firstFailure[p]) firstFailure[p] = s;
+    }
+  };
+  std::vector<std::thread> workers;
+  for (int j = 0; j < std::max(settings.jobs, 1); ++j) workers.emplace_back(work);
+  for (std::thread& worker : workers) worker.join();
+
+  // Then each failing program's first failing session is shrunk, in parallel.
+  std::atomic<std::size_t> nextProgram{0};
+  const auto explain = [&] {
+    for (std::size_t p; (p = nextProgram++) < count;) {
+      ProgramVerdict& verdict = verdicts[p];
+      verdict.sessionsRun = runs[p];
+      verdict.failedSession = firstFailure[p];
+      if (verdict.verdict == Verdict::Error || firstFailure[p] == sessions.size()) continue;
+      const std::size_t s = firstFailure[p];
+      const Outcome& failed = failures[p][s];
+      verdict.verdict = failed.verdict;
+      verdict.detail = failed.detail;
+      if (failed.verdict == Verdict::Error) continue;
+      try {
+        ProgramRunner runner(programs[p], plan);
+        verdict.counterexample =
+            shrinkAndExplain(sessions[s], failed, expected[s], runner, settings);
+      } catch (const std::exception& error) {
+        verdict.detail += std::string("; it could not be shrunk: ") + error.what();
+      }
+    }
+  };
+  workers.clear();
+  for (int j = 0; j < std::max(settings.jobs, 1); ++j) workers.emplace_back(explain);
+  for (std::thread& worker : workers) worker.join();
+  return verdicts;
+}

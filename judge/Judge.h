@@ -1,0 +1,61 @@
+#ifndef JUDGE_H
+#define JUDGE_H
+
+// Judging: every program on every session, each run against the
+// reference's, the first failing session of each program shrunk and
+// explained.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ProgramRunner.h"
+#include "Sessions.h"
+
+enum class Verdict { Pass, Fail, Timeout, OutputLimit, Crash, Error };
+const char* verdictName(Verdict verdict);  // "pass", "fail", "output-limit", ...
+
+struct Counterexample {
+  std::string session;  // the session it was shrunk from
+  SessionKind kind;
+  std::string input;
+  std::string expected;
+  std::string actual;
+  int expectedStatus = 0;
+  std::optional<int> actualStatus;  // none when it did not exit by itself
+  std::size_t step = 0;             // the 1-based round where the outputs part
+  std::string explanation;
+  std::size_t shrinkTries = 0;
+  bool shrunk = false;  // false when it is the session as it was
+};
+
+struct ProgramVerdict {
+  std::string program;
+  Verdict verdict = Verdict::Pass;
+  std::size_t sessionsRun = 0;
+  std::string detail;  // the signal, the limit hit, or why it cannot start
+  std::optional<Counterexample> counterexample;
+  // The index of the first failing session; sessions.size() when none failed.
+  std::size_t failedSession = 0;
+};
+
+struct JudgeSettings {
+  RunLimits limits;
+  int jobs = 1;
+  bool strict = false;
+  bool shrink = true;
+};
+
+// Judges each program on sessions, in that order: a program's verdict is
+// that of its first session that does not pass.
+std::vector<ProgramVerdict> judgePrograms(const std::vector<std::string>& programs,
+                                          const std::vector<Session>& sessions,
+                                          const SandboxPlan& plan, const JudgeSettings& settings);
+
+// True when input asks nothing that a faithful program may answer in its
+// own way: it begins by creating the queue, every sign is followed by a
+// digit, every number is 32-bit, and it ends on a choice outside 0 to 6.
+bool fixedForEveryProgram(const std::string& input);
+
+#endif

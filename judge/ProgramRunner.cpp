@@ -1,0 +1,558 @@
+#include "ProgramRunner.h"
+
+#include <dirent.h>
+#include <elf.h>
+#include <fcntl.h>
+#include <ftw.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The runner's socket is descriptor 3 in the runner; a sandboxed runner's
+// own binary arrives as descriptor 4, copied into the sandbox by bubblewrap.
+constexpr int kRunnerSocket = 3;
+constexpr int kRunnerBinary = 4;
+constexpr const char* kSandboxedRunner = "/tmp/.runner";
+constexpr const char* kSandboxedProgramFolder = "/sandbox";
+
+// What the judge asks of the runner: a run, with its standard input and
+// output as the two descriptors that come with it. A message of one byte
+// instead asks it to kill the run under way.
+struct RunRequest {
+  std::uint32_t cpuSeconds;
+  std::uint64_t memoryBytes;
+  std::uint64_t fileBytes;
+  std::uint64_t processes;
+};
+
+// How a run ended, as the runner reports it.
+struct RunReport {
+  std::int32_t ending;  // RunResult::Ending: Exited, Signaled or NotStarted
+  std::int32_t value;
+};
+
+[[noreturn]] void fail(const std::string& what) {
+  throw std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+bool sendWithDescriptors(int socket, const void* bytes, std::size_t size, const int* fds,
+                         int count) {
+  iovec part{const_cast<void*>(bytes), size};
+  msghdr message{};
+  message.msg_iov = &part;
+  message.msg_iovlen = 1;
+  alignas(cmsghdr) char control[CMSG_SPACE(2 * sizeof(int))] = {};
+  if (count > 0) {
+    message.msg_control = control;
+    message.msg_controllen = CMSG_SPACE(count * sizeof(int));
+    cmsghdr* header = CMSG_FIRSTHDR(&message);
+    header->cmsg_level = SOL_SOCKET;
+    header->cmsg_type = SCM_RIGHTS;
+    header->cmsg_len = CMSG_LEN(count * sizeof(int));
+    std::memcpy(CMSG_DATA(header), fds, count * sizeof(int));
+  }
+  return sendmsg(socket, &message, MSG_NOSIGNAL) == static_cast<ssize_t>(size);
+}
+
+// Receives one message; its descriptors (up to two) go to fds. Returns its
+// size, 0 when the judge has gone, -1 on an error.
+ssize_t receiveWithDescriptors(int socket, void* bytes, std::size_t size, int* fds) {
+  iovec part{bytes, size};
+  msghdr message{};
+  message.msg_iov = &part;
+  message.msg_iovlen = 1;
+  alignas(cmsghdr) char control[CMSG_SPACE(2 * sizeof(int))] = {};
+  message.msg_control = control;
+  message.msg_controllen = sizeof control;
+  ssize_t got;
+  do got = recvmsg(socket, &message, MSG_CMSG_CLOEXEC);
+  while (got < 0 && errno == EINTR);
+  for (cmsghdr* h = CMSG_FIRSTHDR(&message); h != nullptr; h = CMSG_NXTHDR(&message, h))
+    if (h->cmsg_level == SOL_SOCKET && h->cmsg_type == SCM_RIGHTS)
+      std::memcpy(fds, CMSG_DATA(h), h->cmsg_len - CMSG_LEN(0));
+  return got;
+}
+
+std::string baseName(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The interpreter a script names on its #! line, or nothing.
+std::optional<std::string> interpreterOf(const std::string& program) {
+  std::ifstream file(program, std::ios::binary);
+  std::string line;
+  if (!std::getline(file, line) || line.rfind("#!", 0) != 0) return std::nullopt;
+  const std::size_t begin = line.find_first_not_of(" \t", 2);
+  if (begin == std::string::npos) return std::nullopt;
+  const std::size_t end = line.find_first_of(" \t\r", begin);
+  std::string interpreter = line.substr(begin, end - begin);
+  // #!/usr/bin/env NAME: the program env starts is NAME, found on the PATH.
+  if (baseName(interpreter) == "env" && end != std::string::npos) {
+    const std::size_t nameBegin = line.find_first_not_of(" \t", end);
+    const std::string name =
+        line.substr(nameBegin, line.find_first_of(" \t\r", nameBegin) - nameBegin);
+    for (const char* folder : {"/usr/local/bin/", "/usr/bin/", "/bin/"})
+      if (access((folder + name).c_str(), X_OK) == 0) return std::string(folder) + name;
+  }
+  return interpreter;
+}
+
+// bubblewrap's arguments for a runner of program.
+std::vector<std::string> sandboxArguments(const SandboxPlan& plan, const std::string& program) {
+  std::vector<std::string> args = {plan.bwrap,      "--unshare-all", "--die-with-parent",
+                                   "--new-session", "--as-pid-1",    "--cap-drop",
+                                   "ALL",           "--clearenv"};
+  // The libraries: where the dynamic loader and the C libraries live.
+  for (const char* folder : {"/lib", "/lib32", "/lib64", "/libx32", "/usr/lib", "/usr/lib32",
+                             "/usr/lib64", "/usr/libx32"}) {
+    struct stat info;
+    if (lstat(folder, &info) != 0) continue;
+    if (S_ISLNK(info.st_mode)) {
+      char target[4096];
+      const ssize_t length = readlink(folder, target, sizeof target - 1);
+      if (length <= 0) continue;
+      args.insert(args.end(), {"--symlink", std::string(target, length), folder});
+    } else if (S_ISDIR(info.st_mode)) {
+      args.insert(args.end(), {"--ro-bind", folder, folder});
+    }
+  }
+  args.insert(args.end(), {"--ro-bind-try", "/etc/ld.so.cache", "/etc/ld.so.cache"});
+  if (const auto interpreter = interpreterOf(program)) {
+    args.insert(args.end(), {"--ro-bind-try", *interpreter, *interpreter});
+    args.insert(args.end(), {"--ro-bind-try", "/usr/bin/env", "/usr/bin/env"});
+  }
+  args.insert(args.end(), {"--proc",
+                           "/proc",
+                           "--dev",
+                           "/dev",
+                           "--size",
+                           std::to_string(64 << 20),
+                           "--tmpfs",
+                           "/tmp",
+                           "--perms",
+                           "0500",
+                           "--file",
+                           std::to_string(kRunnerBinary),
+                           kSandboxedRunner,
+                           "--ro-bind",
+                           program,
+                           std::string(kSandboxedProgramFolder) + "/" + baseName(program),
+                           "--chdir",
+                           "/tmp",
+                           "--",
+                           kSandboxedRunner,
+                           kRunnerFlag,
+                           std::string(kSandboxedProgramFolder) + "/" + baseName(program),
+                           "sandboxed",
+                           "/tmp"});
+  return args;
+}
+
+// ---- The runner's side ----
+
+void killListedChildren() {
+  // Orphans of a run are the runner's children (it is their subreaper).
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) return;
+  const pid_t self = getpid();
+  while (const dirent* entry = readdir(proc)) {
+    const pid_t pid = std::atoi(entry->d_name);
+    if (pid <= 0) continue;
+    std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    const std::size_t close = text.rfind(')');
+    if (close == std::string::npos) continue;
+    char state = 0;
+    int parent = 0;
+    if (std::sscanf(text.c_str() + close + 1, " %c %d", &state, &parent) == 2 && parent == self)
+      kill(pid, SIGKILL);
+  }
+  closedir(proc);
+}
+
+// Kills and reaps whatever the run in group left behind.
+void sweep(pid_t group, bool sandboxed) {
+  for (;;) {
+    if (group > 0) kill(-group, SIGKILL);
+    if (sandboxed) kill(-1, SIGKILL);  // every process here but the runner
+    const pid_t reaped = waitpid(-1, nullptr, WNOHANG);
+    if (reaped > 0) continue;
+    if (reaped < 0) return;  // no child is left
+    if (!sandboxed) killListedChildren();
+    waitpid(-1, nullptr, 0);
+  }
+}
+
+int removeEntry(const char* path, const struct stat*, int, FTW* where) {
+  if (where->level > 0) remove(path);
+  return 0;
+}
+
+void emptyFolder(const char* folder) {
+  nftw(folder, removeEntry, 16, FTW_DEPTH | FTW_PHYS | FTW_MOUNT);
+}
+
+[[noreturn]] void startProgram(const char* program, const int* fds, const RunRequest& request,
+                               const char* scratch, int errorPipe) {
+  setpgid(0, 0);
+  dup2(fds[0], 0);
+  dup2(fds[1], 1);
+  const int devNull = open("/dev/null", O_WRONLY);
+  if (devNull >= 0) dup2(devNull, 2);
+  close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+  const auto limit = [](int resource, rlim_t soft, rlim_t hard) {
+    const rlimit value{soft, hard};
+    setrlimit(resource, &value);
+  };
+  limit(RLIMIT_CPU, request.cpuSeconds, request.cpuSeconds + 1);
+  limit(RLIMIT_AS, request.memoryBytes, request.memoryBytes);
+  limit(RLIMIT_FSIZE, request.fileBytes, request.fileBytes);
+  limit(RLIMIT_NPROC, request.processes, request.processes);
+  limit(RLIMIT_CORE, 0, 0);
+  for (int signal = 1; signal < NSIG; ++signal) std::signal(signal, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  if (chdir(scratch) != 0) _exit(127);
+  const std::string name = baseName(program);
+  char* const argv[] = {const_cast<char*>(name.c_str()), nullptr};
+  // Its home and its temporary files are the scratch folder too.
+  const std::string home = std::string("HOME=") + scratch;
+  const std::string tmpdir = std::string("TMPDIR=") + scratch;
+  char* const environment[] = {const_cast<char*>("PATH=/usr/bin:/bin"),
+                               const_cast<char*>(home.c_str()), const_cast<char*>(tmpdir.c_str()),
+                               nullptr};
+  execve(program, argv, environment);
+  const int error = errno;
+  if (write(errorPipe, &error, sizeof error) < 0) _exit(127);
+  _exit(127);
+}
+
+// One run: start it, wait for it to end or for the judge to kill it, clear
+// up after it. False when the judge has gone.
+bool serveRun(const char* program, bool sandboxed, const char* scratch, const RunRequest& request,
+              const int* fds) {
+  int errorPipe[2];
+  if (pipe2(errorPipe, O_CLOEXEC) != 0) return false;
+  const pid_t pid = fork();
+  if (pid == 0) startProgram(program, fds, request, scratch, errorPipe[1]);
+  close(fds[0]);
+  close(fds[1]);
+  close(errorPipe[1]);
+  RunReport report{static_cast<std::int32_t>(RunResult::Ending::Exited), 0};
+  int startError = 0;
+  const bool notStarted = pid < 0 || read(errorPipe[0], &startError, sizeof startError) > 0;
+  close(errorPipe[0]);
+  bool judgeGone = false;
+  if (notStarted) {
+    report = {static_cast<std::int32_t>(RunResult::Ending::NotStarted),
+              pid < 0 ? errno : startError};
+  } else {
+    const int exitFd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    int status = 0;
+    for (;;) {
+      pollfd watched[2] = {{kRunnerSocket, POLLIN, 0}, {exitFd, POLLIN, 0}};
+      // Without a pidfd (kernels before 5.3), look for the end every 2 ms.
+      const int ready = poll(watched, exitFd >= 0 ? 2 : 1, exitFd >= 0 ? -1 : 2);
+      if (ready < 0 && errno != EINTR) break;
+      if (watched[0].revents != 0) {
+        char kill[8];
+        int unused[2] = {-1, -1};
+        if (receiveWithDescriptors(kRunnerSocket, kill, sizeof kill, unused) <= 0) judgeGone = true;
+        ::kill(-pid, SIGKILL);
+        if (sandboxed) ::kill(-1, SIGKILL);
+      }
+      if (waitpid(pid, &status, WNOHANG) == pid) break;
+    }
+    if (exitFd >= 0) close(exitFd);
+    if (WIFSIGNALED(status))
+      report = {static_cast<std::int32_t>(RunResult::Ending::Signaled), WTERMSIG(status)};
+    else
+      report = {static_cast<std::int32_t>(RunResult::Ending::Exited), WEXITSTATUS(status)};
+  }
+  sweep(pid > 0 ? pid : 0, sandboxed);
+  emptyFolder(scratch);
+  return !judgeGone && send(kRunnerSocket, &report, sizeof report, MSG_NOSIGNAL) == sizeof report;
+}
+
+}  // namespace
+
+int runnerMain(int argc, char** argv) {
+  if (argc != 5) return 2;
+  const char* program = argv[2];
+  const bool sandboxed = std::strcmp(argv[3], "sandboxed") == 0;
+  const char* scratch = argv[4];
+  // Nothing of the judge stays in reach of the runs: its binary's copy,
+  // the descriptor it came by, and the runner's memory, which a process
+  // that is not dumpable keeps from ptrace and /proc.
+  if (sandboxed) unlink(argv[0]);
+  close_range(kRunnerSocket + 1, ~0U, 0);
+  prctl(PR_SET_DUMPABLE, 0);
+  if (!sandboxed) prctl(PR_SET_CHILD_SUBREAPER, 1);
+  std::signal(SIGPIPE, SIG_IGN);
+  for (;;) {
+    RunRequest request{};
+    int fds[2] = {-1, -1};
+    const ssize_t got = receiveWithDescriptors(kRunnerSocket, &request, sizeof request, fds);
+    // The judge has gone. _exit: nothing of the judge's own runs at exit.
+    if (got <= 0) _exit(0);
+    if (got != sizeof request || fds[0] < 0 || fds[1] < 0) {
+      // A kill that came after its run ended.
+      if (fds[0] >= 0) close(fds[0]);
+      if (fds[1] >= 0) close(fds[1]);
+      continue;
+    }
+    if (!serveRun(program, sandboxed, scratch, request, fds)) _exit(0);
+  }
+}
+
+std::optional<std::string> cannotRun(const std::string& program) {
+  struct stat info;
+  if (stat(program.c_str(), &info) != 0)
+    return "cannot be found: " + std::string(std::strerror(errno));
+  if (!S_ISREG(info.st_mode)) return std::string("is not a regular file");
+  if (access(program.c_str(), X_OK) != 0) return std::string("is not executable (chmod +x?)");
+  std::ifstream file(program, std::ios::binary);
+  unsigned char header[20] = {};
+  file.read(reinterpret_cast<char*>(header), sizeof header);
+  if (file.gcount() >= 2 && header[0] == '#' && header[1] == '!') return std::nullopt;
+  if (file.gcount() >= 2 && header[0] == 'M' && header[1] == 'Z')
+    return std::string("is a Windows program, not one for Linux");
+  if (file.gcount() < 20 || std::memcmp(header, ELFMAG, SELFMAG) != 0)
+    return std::string("is neither a program for this machine nor a script starting with #!");
+  std::uint16_t machine;
+  std::memcpy(&machine, header + 18, sizeof machine);
+  std::ifstream self("/proc/self/exe", std::ios::binary);
+  unsigned char own[20] = {};
+  self.read(reinterpret_cast<char*>(own), sizeof own);
+  std::uint16_t ownMachine;
+  std::memcpy(&ownMachine, own + 18, sizeof ownMachine);
+  if (machine != ownMachine || header[EI_CLASS] != own[EI_CLASS])
+    return "is built for another machine (ELF machine " + std::to_string(machine) +
+           ", this one runs " + std::to_string(ownMachine) + ")";
+  return std::nullopt;
+}
+
+SandboxPlan planSandbox(bool wanted, std::string* warning) {
+  SandboxPlan plan;
+  char self[4096];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length <= 0) fail("cannot find the judge's own executable");
+  plan.judgeBinary.assign(self, length);
+  if (!wanted) {
+    *warning = "running programs without a sandbox (--no-sandbox): limits only";
+    return plan;
+  }
+  std::string bwrap;
+  for (const char* folder : {"/usr/bin/", "/bin/", "/usr/local/bin/"})
+    if (access((std::string(folder) + "bwrap").c_str(), X_OK) == 0) {
+      bwrap = std::string(folder) + "bwrap";
+      break;
+    }
+  if (bwrap.empty()) {
+    *warning = "bubblewrap (bwrap) is not installed: programs run with limits only, unsandboxed";
+    return plan;
+  }
+  // Namespaces may be off: try one, as the runs will use them.
+  const std::string probe = bwrap + " --unshare-all --die-with-parent --as-pid-1 --ro-bind / / " +
+                            "--proc /proc --tmpfs /tmp -- /bin/true >/dev/null 2>&1";
+  if (std::system(probe.c_str()) != 0) {
+    *warning =
+        "bubblewrap cannot make namespaces here (user namespaces off?): "
+        "programs run with limits only, unsandboxed";
+    return plan;
+  }
+  plan.bwrap = bwrap;
+  return plan;
+}
+
+ProgramRunner::ProgramRunner(std::string program, SandboxPlan plan)
+    : program_(std::move(program)), plan_(std::move(plan)) {
+  // Runs start in a folder of their own: the program's path must not
+  // depend on where the judge stands.
+  if (char* absolute = realpath(program_.c_str(), nullptr)) {
+    program_ = absolute;
+    std::free(absolute);
+  }
+  if (plan_.bwrap.empty()) {
+    char folder[] = "/tmp/testqueue-judge.XXXXXX";
+    if (mkdtemp(folder) == nullptr) fail("cannot make a folder for the runs");
+    scratch_ = folder;
+  }
+  start();
+}
+
+ProgramRunner::~ProgramRunner() {
+  stop();
+  if (!scratch_.empty()) {
+    emptyFolder(scratch_.c_str());
+    rmdir(scratch_.c_str());
+  }
+}
+
+void ProgramRunner::start() {
+  int pair[2];
+  if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) fail("socketpair");
+  const bool sandboxed = !plan_.bwrap.empty();
+  std::vector<std::string> args =
+      sandboxed
+          ? sandboxArguments(plan_, program_)
+          : std::vector<std::string>{plan_.judgeBinary, kRunnerFlag, program_, "limits", scratch_};
+  const int binary = sandboxed ? open(plan_.judgeBinary.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+  if (sandboxed && binary < 0) fail("cannot open " + plan_.judgeBinary);
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    // Its own process group: a Ctrl-C at the terminal ends the judge,
+    // whose going then ends the runner, after it has killed its run.
+    setpgid(0, 0);
+    // Out of the way first, so that neither lands on the other's number;
+    // dup2 then clears close-on-exec.
+    const int socketCopy = fcntl(pair[1], F_DUPFD, 10);
+    const int binaryCopy = binary >= 0 ? fcntl(binary, F_DUPFD, 10) : -1;
+    dup2(socketCopy, kRunnerSocket);
+    if (binaryCopy >= 0) dup2(binaryCopy, kRunnerBinary);
+    close_range(binary >= 0 ? kRunnerBinary + 1 : kRunnerSocket + 1, ~0U, 0);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(pair[1]);
+  if (binary >= 0) close(binary);
+  if (pid < 0) {
+    close(pair[0]);
+    fail("cannot start a runner");
+  }
+  socket_ = pair[0];
+  runnerPid_ = pid;
+}
+
+void ProgramRunner::stop() {
+  if (socket_ < 0) return;
+  close(socket_);  // the runner kills its run, clears up and ends
+  socket_ = -1;
+  // A sandboxed runner is its namespace's process 1: killing bubblewrap
+  // ends them all.
+  if (!plan_.bwrap.empty()) kill(-runnerPid_, SIGKILL);
+  // An unsandboxed runner ends by itself; one that does not, within 5 s, is killed.
+  for (int waited = 0; waitpid(runnerPid_, nullptr, WNOHANG) == 0; ++waited) {
+    if (waited == 5000) {
+      kill(-runnerPid_, SIGKILL);
+      waitpid(runnerPid_, nullptr, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  runnerPid_ = -1;
+}
+
+RunResult ProgramRunner::run(std::string_view input, const RunLimits& limits) {
+  if (socket_ < 0) start();
+  int in[2];
+  int out[2];
+  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) fail("pipe");
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limits.timeout).count();
+  const RunRequest request{static_cast<std::uint32_t>(seconds + 1), std::uint64_t{1} << 30,
+                           std::uint64_t{16} << 20, 256};
+  const int given[2] = {in[0], out[1]};
+  const bool sent = sendWithDescriptors(socket_, &request, sizeof request, given, 2);
+  close(in[0]);
+  close(out[1]);
+  fcntl(in[1], F_SETFL, O_NONBLOCK);
+  fcntl(out[0], F_SETFL, O_NONBLOCK);
+
+  RunResult result;
+  std::optional<RunReport> report;
+  std::optional<RunResult::Ending> stopped;  // why the judge killed it
+  std::size_t written = 0;
+  int toProgram = in[1];
+  int fromProgram = out[0];
+  if (input.empty() || !sent) {
+    close(toProgram);
+    toProgram = -1;
+  }
+  auto deadline = Clock::now() + limits.timeout;
+  const auto stopRun = [&](RunResult::Ending why) {
+    if (stopped) return;
+    stopped = why;
+    const char kill = 'k';
+    send(socket_, &kill, 1, MSG_NOSIGNAL);
+    deadline = Clock::now() + std::chrono::seconds(5);  // for the runner's report
+  };
+  char buffer[65536];
+  while (sent && (!report || fromProgram >= 0)) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) {
+      if (stopped) break;  // the runner does not answer: it is ended below
+      stopRun(RunResult::Ending::TimedOut);
+      continue;
+    }
+    pollfd watched[3] = {
+        {toProgram, POLLOUT, 0}, {fromProgram, POLLIN, 0}, {report ? -1 : socket_, POLLIN, 0}};
+    if (poll(watched, 3, static_cast<int>(left)) < 0 && errno != EINTR) break;
+    if (toProgram >= 0 && watched[0].revents != 0) {
+      const ssize_t n = write(toProgram, input.data() + written, input.size() - written);
+      if (n > 0) written += static_cast<std::size_t>(n);
+      if ((n < 0 && errno != EAGAIN && errno != EINTR) || written == input.size()) {
+        close(toProgram);  // all fed, or it stopped reading
+        toProgram = -1;
+      }
+    }
+    if (fromProgram >= 0 && watched[1].revents != 0) {
+      const ssize_t n = read(fromProgram, buffer, sizeof buffer);
+      if (n > 0 && !stopped) result.output.append(buffer, static_cast<std::size_t>(n));
+      if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+        close(fromProgram);
+        fromProgram = -1;
+      }
+      if (result.output.size() > limits.outputLimit) {
+        result.output.resize(limits.outputLimit);
+        stopRun(RunResult::Ending::OutputLimit);
+      }
+    }
+    if (!report && watched[2].revents != 0) {
+      RunReport got{};
+      if (recv(socket_, &got, sizeof got, 0) != sizeof got) break;
+      report = got;
+      // Every process of the run is gone now: its output ends soon.
+      deadline = std::min(deadline, Clock::now() + std::chrono::seconds(1));
+    }
+  }
+  if (toProgram >= 0) close(toProgram);
+  if (fromProgram >= 0) close(fromProgram);
+  if (!report) {
+    // A runner that does not answer is ended; the next run starts another.
+    stop();
+    if (!stopped) throw std::runtime_error("the runner for " + program_ + " ended unexpectedly");
+  }
+  if (stopped) {
+    result.ending = *stopped;
+  } else {
+    result.ending = static_cast<RunResult::Ending>(report->ending);
+    result.value = report->value;
+  }
+  return result;
+}

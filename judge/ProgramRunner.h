@@ -1,0 +1,88 @@
+#ifndef PROGRAMRUNNER_H
+#define PROGRAMRUNNER_H
+
+// Runs a program nobody has read, once per session, and gives back what it
+// wrote and how it ended.
+//
+// Each program gets a runner: a small process of the judge's own (the
+// judge's binary started again with kRunnerFlag) that starts one run of the
+// program at a time, in a process group of its own, under limits on CPU
+// time, memory, file size and processes, with an empty folder as its only
+// writable place. After every run the runner kills whatever the run left
+// behind. With bubblewrap the runner and the program live in namespaces of
+// their own (no network; the libraries, the program itself and a private
+// /tmp are all they see), the runner being their process 1. Without it,
+// the runner is a subreaper, so no process of a run outlives it, and it
+// ends with the judge: its socket to the judge closes then, however the
+// judge ends.
+//
+// The judge feeds a run's input and reads its output at the same time, so
+// no session size can block either side.
+
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// argv[1] of a runner.
+constexpr const char* kRunnerFlag = "--internal-runner";
+
+// Where and how programs run, decided once for the whole judge.
+struct SandboxPlan {
+  std::string judgeBinary;  // the judge's own executable, started again as runner
+  std::string bwrap;        // bubblewrap's path; empty: limits only
+};
+
+// The sandbox the judge can have here: bubblewrap when it is installed and
+// works, else limits alone. warning says why not, when it is not.
+SandboxPlan planSandbox(bool wanted, std::string* warning);
+
+struct RunLimits {
+  std::chrono::milliseconds timeout{2000};  // wall-clock time of one run
+  std::size_t outputLimit = 1 << 20;        // bytes of output before it is stopped
+};
+
+struct RunResult {
+  enum class Ending {
+    Exited,       // value: its exit status
+    Signaled,     // value: the signal
+    TimedOut,     // killed at the timeout
+    OutputLimit,  // killed for writing more than the limit
+    NotStarted,   // value: errno of the failed start
+  };
+  Ending ending = Ending::Exited;
+  int value = 0;
+  std::string output;
+};
+
+class ProgramRunner {
+ public:
+  // Starts a runner for program. Throws std::runtime_error when it cannot.
+  ProgramRunner(std::string program, SandboxPlan plan);
+  ~ProgramRunner();  // ends the runner and every process it started
+  ProgramRunner(const ProgramRunner&) = delete;
+  ProgramRunner& operator=(const ProgramRunner&) = delete;
+
+  RunResult run(std::string_view input, const RunLimits& limits);
+
+ private:
+  void start();
+  void stop();
+
+  std::string program_;
+  SandboxPlan plan_;
+  int socket_ = -1;  // to the runner; -1 while none runs
+  int runnerPid_ = -1;
+  std::string scratch_;  // the unsandboxed runs' folder, made and removed here
+};
+
+// The runner's side: the loop a runner process runs. Returns its exit code.
+int runnerMain(int argc, char** argv);
+
+// Why a program cannot run at all (missing, not executable, built for
+// another machine), or nothing when it may.
+std::optional<std::string> cannotRun(const std::string& program);
+
+#endif

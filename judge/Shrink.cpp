@@ -1,0 +1,136 @@
+#include "Shrink.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> splitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t begin = 0;
+  while (begin < text.size()) {
+    const std::size_t end = text.find('\n', begin);
+    const std::size_t next = end == std::string::npos ? text.size() : end + 1;
+    lines.push_back(text.substr(begin, next - begin));
+    begin = next;
+  }
+  return lines;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line;
+  return text;
+}
+
+class Shrinker {
+ public:
+  Shrinker(std::string ending, const StillFails& fails, std::size_t budget)
+      : ending_(std::move(ending)), fails_(fails), budget_(budget) {}
+
+  bool out() const { return tries_ >= budget_; }
+  std::size_t tries() const { return tries_; }
+
+  bool fails(const std::vector<std::string>& lines) {
+    if (out()) return false;
+    ++tries_;
+    return fails_(joined(lines) + ending_);
+  }
+
+  // Removes chunks of lines, halving their size, as long as any goes.
+  // Returns true when it removed any.
+  bool dropLines(std::vector<std::string>& lines) {
+    bool removedAny = false;
+    for (std::size_t chunk = std::max<std::size_t>(lines.size() / 2, 1); chunk >= 1;) {
+      bool removed = false;
+      for (std::size_t at = 0; at < lines.size() && !out();) {
+        std::vector<std::string> candidate(lines);
+        candidate.erase(
+            candidate.begin() + static_cast<std::ptrdiff_t>(at),
+            candidate.begin() + static_cast<std::ptrdiff_t>(std::min(at + chunk, lines.size())));
+        if (fails(candidate)) {
+          lines = std::move(candidate);
+          removed = removedAny = true;
+        } else {
+          at += chunk;
+        }
+      }
+      if (chunk == 1 && !removed) break;
+      if (chunk > 1) chunk /= 2;
+      if (out()) break;
+    }
+    return removedAny;
+  }
+
+  // Removes single characters of each line (never its line end).
+  bool dropCharacters(std::vector<std::string>& lines) {
+    bool removedAny = false;
+    for (std::string& line : lines)
+      for (std::size_t at = 0; at < line.size() && !out();) {
+        if (line[at] == '\n') break;
+        const std::string kept = line;
+        line.erase(at, 1);
+        if (fails(lines)) {
+          removedAny = true;
+        } else {
+          line = kept;
+          ++at;
+        }
+      }
+    return removedAny;
+  }
+
+  // Replaces each number with a smaller one: 0, 1, half of it, one less.
+  bool smallerNumbers(std::vector<std::string>& lines) {
+    bool changed = false;
+    for (std::string& line : lines)
+      for (std::size_t at = 0; at < line.size() && !out();) {
+        if (line[at] < '0' || line[at] > '9') {
+          ++at;
+          continue;
+        }
+        std::size_t end = at;
+        while (end < line.size() && line[end] >= '0' && line[end] <= '9') ++end;
+        const std::string digits = line.substr(at, end - at);
+        bool replaced = false;
+        if (digits.size() <= 18) {
+          const unsigned long long value = std::stoull(digits);
+          for (unsigned long long smaller : {0ULL, 1ULL, value / 2, value - 1}) {
+            if (value == 0 || smaller >= value) continue;
+            const std::string kept = line;
+            line.replace(at, end - at, std::to_string(smaller));
+            if (fails(lines)) {
+              replaced = changed = true;
+              break;
+            }
+            line = kept;
+          }
+        }
+        if (!replaced) at = end;  // else look at the smaller number again
+      }
+    return changed;
+  }
+
+ private:
+  std::string ending_;
+  const StillFails& fails_;
+  std::size_t budget_;
+  std::size_t tries_ = 0;
+};
+
+}  // namespace
+
+Shrunk shrinkSession(const std::string& body, const std::string& ending, const StillFails& fails,
+                     std::size_t budget) {
+  Shrinker shrinker(ending, fails, budget);
+  std::vector<std::string> lines = splitLines(body);
+  // Until nothing more goes: each round ends with a pass over single lines,
+  // so the result is 1-minimal by lines.
+  for (bool changed = true; changed && !shrinker.out();) {
+    shrinker.dropLines(lines);
+    changed = shrinker.dropCharacters(lines);
+    changed = shrinker.smallerNumbers(lines) || changed;
+  }
+  return {joined(lines) + ending, shrinker.tries(), !shrinker.out()};
+}

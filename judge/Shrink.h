@@ -1,0 +1,25 @@
+#ifndef SHRINK_H
+#define SHRINK_H
+
+// Makes a failing session small: drops lines, then characters, then makes
+// numbers smaller, for as long as it still fails, and ends 1-minimal by
+// lines: without any one of its lines, it no longer fails.
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+// True when this input still shows the difference.
+using StillFails = std::function<bool(const std::string& input)>;
+
+struct Shrunk {
+  std::string input;
+  std::size_t tries = 0;  // inputs tried
+  bool complete = true;   // false when the budget of tries ran out first
+};
+
+// body is shrunk; ending (the line that ends the session) is kept after it.
+Shrunk shrinkSession(const std::string& body, const std::string& ending, const StillFails& fails,
+                     std::size_t budget = 4000);
+
+#endif

@@ -1,0 +1,203 @@
+// testqueue-judge: grades programs that claim to be TestQueue against the
+// program's own menu, run in-process as the reference.
+
+#include <sched.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "Coverage.h"
+#include "Judge.h"
+#include "ProgramRunner.h"
+#include "Report.h"
+#include "Sessions.h"
+
+namespace {
+
+constexpr std::uint64_t kDefaultSeed = 20261224;
+
+const char kUsage[] =
+    "usage: testqueue-judge [options] PROGRAM...\n"
+    "Runs each PROGRAM on the same sessions and compares every byte it writes,\n"
+    "and its exit status, with what TestQueue does.\n"
+    "\n"
+    "  --random N          N random sessions (default 500)\n"
+    "  --seed S            their seed (default 20261224); every run prints it\n"
+    "  --sessions-dir DIR  your own sessions too: every DIR/*.in (*.out are ignored)\n"
+    "  --strict            also what TestQueue decides where a faithful program may\n"
+    "                      differ: numbers beyond 32 bits, the end of input\n"
+    "  --timeout SECONDS   per run (default 2)\n"
+    "  --jobs N            runs at once (default: the number of cores)\n"
+    "  --json FILE         the results as JSON\n"
+    "  --junit FILE        the results as JUnit XML\n"
+    "  --no-sandbox        run without bubblewrap, with limits only\n"
+    "  --no-shrink         explain the failing session as it is\n"
+    "  --help, --version\n"
+    "\n"
+    "Exit status: 0 every program passed, 1 some did not, 2 a usage or set-up error.\n";
+
+struct Options {
+  std::vector<std::string> programs;
+  int random = 500;
+  std::uint64_t seed = kDefaultSeed;
+  std::string sessionsDir;
+  bool strict = false;
+  double timeoutSeconds = 2;
+  int jobs = 0;
+  std::string json;
+  std::string junit;
+  bool sandbox = true;
+  bool shrink = true;
+};
+
+[[noreturn]] void usageError(const std::string& what) {
+  std::cerr << "testqueue-judge: " << what << " (see --help)\n";
+  std::exit(2);
+}
+
+long long number(const std::string& option, const char* text, long long least) {
+  char* end = nullptr;
+  errno = 0;
+  const long long value = std::strtoll(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0' || value < least)
+    usageError(option + " takes a whole number of at least " + std::to_string(least));
+  return value;
+}
+
+Options parse(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const auto value = [&]() -> const char* {
+      if (i + 1 >= argc) usageError(arg + " needs a value");
+      return argv[++i];
+    };
+    if (arg == "--help" || arg == "-h") {
+      std::cout << kUsage;
+      std::exit(0);
+    } else if (arg == "--version") {
+      std::cout << "testqueue-judge " << TESTQUEUE_VERSION << "\n";
+      std::exit(0);
+    } else if (arg == "--random") {
+      options.random = static_cast<int>(number(arg, value(), 0));
+    } else if (arg == "--seed") {
+      options.seed = static_cast<std::uint64_t>(number(arg, value(), 0));
+    } else if (arg == "--sessions-dir") {
+      options.sessionsDir = value();
+    } else if (arg == "--strict") {
+      options.strict = true;
+    } else if (arg == "--timeout") {
+      const char* text = value();
+      char* end = nullptr;
+      options.timeoutSeconds = std::strtod(text, &end);
+      if (end == text || *end != '\0' || !(options.timeoutSeconds > 0) ||
+          options.timeoutSeconds > 3600)
+        usageError("--timeout takes seconds, more than 0 and at most 3600");
+    } else if (arg == "--jobs") {
+      options.jobs = static_cast<int>(number(arg, value(), 1));
+    } else if (arg == "--json") {
+      options.json = value();
+    } else if (arg == "--junit") {
+      options.junit = value();
+    } else if (arg == "--no-sandbox") {
+      options.sandbox = false;
+    } else if (arg == "--no-shrink") {
+      options.shrink = false;
+    } else if (arg == "--") {
+      for (++i; i < argc; ++i) options.programs.emplace_back(argv[i]);
+    } else if (arg.rfind("-", 0) == 0 && arg.size() > 1) {
+      usageError("unknown option " + arg);
+    } else {
+      options.programs.push_back(arg);
+    }
+  }
+  if (options.programs.empty()) usageError("no PROGRAM to judge");
+  return options;
+}
+
+int coresAvailable() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(CPU_COUNT(&set), 1);
+  return 1;
+}
+
+void writeFile(const std::string& path, void (*write)(std::ostream&, const JudgeSummary&),
+               const JudgeSummary& summary) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  write(file, summary);
+  file.flush();
+  if (!file) throw std::runtime_error("cannot write " + path);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], kRunnerFlag) == 0) return runnerMain(argc, argv);
+  // A program that stops reading must not kill the judge.
+  std::signal(SIGPIPE, SIG_IGN);
+  const Options options = parse(argc, argv);
+  try {
+    std::vector<Session> sessions;
+    std::vector<std::string> teacherMisses;
+    if (!options.sessionsDir.empty()) {
+      sessions = teacherSessions(options.sessionsDir);
+      if (sessions.empty())
+        throw std::runtime_error("no *.in session file in " + options.sessionsDir);
+      Coverage coverage;
+      for (const Session& session : sessions) coverage.add(runReference(session.input));
+      teacherMisses = coverage.missing();
+    }
+    for (Session& session : tourSessions()) sessions.push_back(std::move(session));
+    for (Session& session : randomSessions(options.seed, options.random))
+      sessions.push_back(std::move(session));
+    if (options.strict)
+      for (Session& session : strictSessions(options.seed, std::max(options.random / 5, 20)))
+        sessions.push_back(std::move(session));
+
+    std::string warning;
+    const SandboxPlan plan = planSandbox(options.sandbox, &warning);
+    if (!warning.empty()) std::cerr << "testqueue-judge: warning: " << warning << "\n";
+    JudgeSettings settings;
+    settings.limits.timeout =
+        std::chrono::milliseconds(static_cast<long long>(options.timeoutSeconds * 1000));
+    settings.jobs = options.jobs > 0 ? options.jobs : coresAvailable();
+    settings.strict = options.strict;
+    settings.shrink = options.shrink;
+
+    std::cout << "testqueue-judge " << TESTQUEUE_VERSION << ": " << sessions.size()
+              << " sessions (seed " << options.seed << (options.strict ? ", strict" : "")
+              << "), sandbox: " << (plan.bwrap.empty() ? "limits only" : "bubblewrap") << "\n"
+              << std::flush;
+    const std::vector<ProgramVerdict> verdicts =
+        judgePrograms(options.programs, sessions, plan, settings);
+
+    JudgeSummary summary;
+    summary.seed = options.seed;
+    summary.strict = options.strict;
+    summary.sandbox = plan.bwrap.empty() ? "limits-only" : "bubblewrap";
+    summary.sessions = &sessions;
+    summary.verdicts = &verdicts;
+    summary.teacherMisses = teacherMisses;
+    const char* noColor = std::getenv("NO_COLOR");
+    const bool colour = isatty(STDOUT_FILENO) && (noColor == nullptr || *noColor == '\0');
+    writeHumanReport(std::cout, summary, colour);
+    if (!options.json.empty()) writeFile(options.json, writeJsonReport, summary);
+    if (!options.junit.empty()) writeFile(options.junit, writeJunitReport, summary);
+    std::cout.flush();
+    for (const ProgramVerdict& verdict : verdicts)
+      if (verdict.verdict != Verdict::Pass) return 1;
+    return 0;
+  } catch (const std::exception& error) {
+    std::cerr << "testqueue-judge: " << error.what() << "\n";
+    return 2;
+  }
+}

@@ -1,0 +1,199 @@
+// testqueue-judge as a teacher runs it: its command line, its exit status,
+// its reports, and that nothing of a judged program outlives it.
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ChildProcess.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+
+const std::string kJudge = TESTQUEUE_JUDGE;
+const std::string kStudents = TESTQUEUE_STUDENTS_DIR;
+
+struct Ran {
+  int status;
+  std::string output;
+  std::string errors;
+};
+
+Ran judge(std::vector<std::string> args,
+          ChildProcess::Console console = ChildProcess::Console::Pipes) {
+  args.insert(args.begin(), kJudge);
+  ChildProcess child(args, console);
+  child.closeInput();
+  const auto status = child.awaitExit(milliseconds(60000));
+  return {status ? exitCode(*status) : -1, child.output(), child.errors()};
+}
+
+int linesIn(const std::string& text) {
+  int lines = 0;
+  for (const char c : text) lines += c == '\n';
+  return lines;
+}
+
+int processesNamed(const std::string& name) {
+  int count = 0;
+  DIR* proc = opendir("/proc");
+  while (const dirent* entry = proc ? readdir(proc) : nullptr) {
+    const int pid = std::atoi(entry->d_name);
+    if (pid <= 0 || pid == getpid()) continue;
+    std::ifstream file(std::string("/proc/") + entry->d_name + "/cmdline");
+    std::ostringstream text;
+    text << file.rdbuf();
+    if (text.str().find(name) != std::string::npos) ++count;
+  }
+  if (proc) closedir(proc);
+  return count;
+}
+
+// ---- The command line ----
+
+struct UsageCase {
+  const char* name;
+  std::vector<std::string> args;
+  const char* says;
+};
+
+class UsageErrors : public testing::TestWithParam<UsageCase> {};
+
+TEST_P(UsageErrors, ExitWithStatus2AndOneLineSayingWhich) {
+  const Ran ran = judge(GetParam().args);
+  EXPECT_EQ(ran.status, 2);
+  EXPECT_EQ(linesIn(ran.errors), 1) << ran.errors;
+  EXPECT_NE(ran.errors.find(GetParam().says), std::string::npos) << ran.errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UsageErrors,
+    testing::Values(
+        UsageCase{"NoProgram", {}, "no PROGRAM to judge"},
+        UsageCase{"UnknownOption", {"--fast", "x"}, "unknown option --fast"},
+        UsageCase{"MissingValue", {"x", "--random"}, "--random needs a value"},
+        UsageCase{"NoJobs", {"--jobs", "0", "x"}, "--jobs takes a whole number of at least 1"},
+        UsageCase{"NegativeTimeout", {"--timeout", "-1", "x"}, "--timeout takes seconds"},
+        UsageCase{"NoSessionsFolder",
+                  {"--sessions-dir", "/nonexistent", "x"},
+                  "cannot read the sessions folder /nonexistent"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Command, HelpAndVersionExitWith0) {
+  const Ran help = judge({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.output.find("usage: testqueue-judge [options] PROGRAM..."), std::string::npos);
+  const Ran version = judge({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.output.rfind("testqueue-judge ", 0), 0U);
+}
+
+TEST(Command, PrintsItsSeedAndExitsWith0WhenEveryProgramPasses) {
+  const Ran ran = judge({"--random", "3", "--seed", "42", kStudents + "/student_faithful"});
+  EXPECT_EQ(ran.status, 0) << ran.output << ran.errors;
+  EXPECT_NE(ran.output.find("4 sessions (seed 42)"), std::string::npos) << ran.output;
+  EXPECT_NE(ran.output.find("pass  " + kStudents + "/student_faithful (4 sessions)"),
+            std::string::npos)
+      << ran.output;
+}
+
+// ---- Programs that cannot run at all ----
+
+struct UnstartableCase {
+  const char* name;
+  const char* bytes;  // the file's first bytes, or null for no file
+  std::size_t size;
+  mode_t mode;
+  const char* says;
+};
+
+class Unstartable : public testing::TestWithParam<UnstartableCase> {};
+
+TEST_P(Unstartable, GetAnErrorVerdictThatSaysWhy) {
+  const std::string path = testing::TempDir() + "unstartable_" + GetParam().name;
+  std::remove(path.c_str());
+  if (GetParam().bytes != nullptr) {
+    std::ofstream(path, std::ios::binary)
+        .write(GetParam().bytes, static_cast<std::streamsize>(GetParam().size));
+    chmod(path.c_str(), GetParam().mode);
+  }
+  const Ran ran = judge({"--random", "1", path, kStudents + "/student_faithful"});
+  EXPECT_EQ(ran.status, 1);
+  EXPECT_NE(ran.output.find("error  " + path + ": " + GetParam().says), std::string::npos)
+      << ran.output;
+  EXPECT_NE(ran.output.find("pass  " + kStudents + "/student_faithful"), std::string::npos);
+}
+
+// An ELF header for 64-bit ARM: class 2, little-endian, e_machine 183.
+const char kArmElf[] =
+    "\x7f"
+    "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x02\0\xb7\0";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Unstartable,
+    testing::Values(UnstartableCase{"Missing", nullptr, 0, 0, "cannot be found"},
+                    UnstartableCase{"NotExecutable", "#!/bin/sh\n", 10, 0644, "is not executable"},
+                    UnstartableCase{"WindowsProgram", "MZ\x90\0", 4, 0755, "is a Windows program"},
+                    UnstartableCase{"AnotherMachine", kArmElf, sizeof kArmElf - 1, 0755,
+                                    "is built for another machine"},
+                    UnstartableCase{"NoProgramAtAll", "hello\n", 6, 0755,
+                                    "is neither a program for this machine"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Colour ----
+
+TEST(Colour, OnlyAtATerminalAndNeverWithNoColor) {
+  const std::vector<std::string> args = {"--random", "1", kStudents + "/student_fault_exit_status"};
+  EXPECT_NE(judge(args, ChildProcess::Console::Terminal).output.find("\033["), std::string::npos);
+  EXPECT_EQ(judge(args).output.find("\033["), std::string::npos);
+  setenv("NO_COLOR", "1", 1);
+  const Ran plain = judge(args, ChildProcess::Console::Terminal);
+  unsetenv("NO_COLOR");
+  EXPECT_EQ(plain.output.find("\033["), std::string::npos);
+  EXPECT_NE(plain.output.find("fail  "), std::string::npos) << plain.output;
+}
+
+// ---- Nothing outlives the judge ----
+
+class Outliving : public testing::TestWithParam<bool> {};
+
+TEST_P(Outliving, NoProcessOfAProgramOutlivesTheJudge) {
+  const std::vector<std::string> sandbox =
+      GetParam() ? std::vector<std::string>{} : std::vector<std::string>{"--no-sandbox"};
+  // A program that leaves children behind, judged to the end.
+  std::vector<std::string> args = sandbox;
+  args.insert(args.end(), {"--random", "2", kStudents + "/attack_fork"});
+  EXPECT_EQ(judge(args).status, 1);
+  EXPECT_EQ(processesNamed("attack_fork"), 0);
+
+  // A judge killed while a program hangs: its runner ends the program.
+  args = sandbox;
+  args.insert(args.end(), {"--timeout", "60", kStudents + "/attack_hang"});
+  {
+    args.insert(args.begin(), kJudge);
+    ChildProcess child(args);
+    for (int waited = 0; processesNamed("attack_hang") == 0 && waited < 500; ++waited)
+      std::this_thread::sleep_for(milliseconds(10));
+    ASSERT_GT(processesNamed("attack_hang"), 0);
+  }  // kills the judge
+  int left = 1;
+  for (int waited = 0; (left = processesNamed("attack_hang")) > 0 && waited < 300; ++waited)
+    std::this_thread::sleep_for(milliseconds(10));
+  EXPECT_EQ(left, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, Outliving, testing::Bool(), [](const auto& info) {
+  return std::string(info.param ? "Sandboxed" : "LimitsOnly");
+});
+
+}  // namespace

@@ -1,0 +1,447 @@
+// The judge against students' programs: faithful ones pass, each typical
+// fault fails with a small explained session, and programs that attack the
+// judge get their verdict and leave nothing behind.
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Coverage.h"
+#include "Explain.h"
+#include "Judge.h"
+#include "ProgramRunner.h"
+#include "ReferenceRun.h"
+#include "Sessions.h"
+#include "Shrink.h"
+
+namespace {
+
+const std::string kStudents = TESTQUEUE_STUDENTS_DIR;
+const std::string kTeacher = TESTQUEUE_TEACHER_FOLDER;
+const std::string kSessionFiles = TESTQUEUE_SESSIONS;
+
+std::string student(const std::string& name) { return kStudents + "/student_" + name; }
+std::string attacker(const std::string& name) { return kStudents + "/attack_" + name; }
+
+std::string readFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+bool exists(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0;
+}
+
+std::set<std::string> folderEntries(const std::string& folder) {
+  std::set<std::string> names;
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (const dirent* entry = readdir(dir)) names.insert(entry->d_name);
+    closedir(dir);
+  }
+  return names;
+}
+
+// Processes whose command line mentions name: none may outlive the judge.
+int processesNamed(const std::string& name) {
+  int count = 0;
+  for (const std::string& entry : folderEntries("/proc")) {
+    if (entry.find_first_not_of("0123456789") != std::string::npos ||
+        entry == std::to_string(getpid()))
+      continue;
+    const std::string command = readFile("/proc/" + entry + "/cmdline");
+    if (command.find(name) != std::string::npos) ++count;
+  }
+  return count;
+}
+
+SandboxPlan planWith(bool sandboxed) {
+  std::string warning;
+  return planSandbox(sandboxed, &warning);
+}
+
+std::vector<Session> defaultSessions() {
+  std::vector<Session> sessions = tourSessions();
+  for (Session& session : randomSessions(20261224, 500)) sessions.push_back(std::move(session));
+  return sessions;
+}
+
+std::string bodyOf(const std::string& input) {
+  return input.substr(0, runReference(input).steps.back().inputBegin);
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t begin = 0; begin < text.size();) {
+    const std::size_t end = text.find('\n', begin);
+    const std::size_t next = end == std::string::npos ? text.size() : end + 1;
+    lines.push_back(text.substr(begin, next - begin));
+    begin = next;
+  }
+  return lines;
+}
+
+// ---- Students' programs, judged once with the default sessions ----
+
+struct StudentCase {
+  const char* program;
+  Verdict verdict;
+};
+
+std::ostream& operator<<(std::ostream& os, const StudentCase& c) { return os << c.program; }
+
+const std::vector<StudentCase> kFaithfulStudents = {
+    {"faithful", Verdict::Pass},
+    {"ok_reads_all_first", Verdict::Pass},
+};
+
+const std::vector<StudentCase> kFaultyStudents = {
+    {"fault_full_no_modulo", Verdict::Fail},
+    {"fault_advance_no_modulo", Verdict::Fail},
+    {"fault_wrong_modulo", Verdict::Fail},
+    {"fault_advance_before_store", Verdict::Fail},
+    {"fault_order_dash_between", Verdict::Fail},
+    {"fault_array_no_line_end", Verdict::Fail},
+    {"fault_order_empty_line_end", Verdict::Fail},
+    {"fault_create_clears", Verdict::Fail},
+    {"fault_remove_clears", Verdict::Fail},
+    {"fault_no_discard", Verdict::OutputLimit},
+    {"fault_discard_line", Verdict::Fail},
+    {"fault_non_number_shows_new_choice", Verdict::Fail},
+    {"fault_message_dot", Verdict::Fail},
+    {"fault_message_word", Verdict::Fail},
+    {"fault_exit_status", Verdict::Fail},
+    {"fault_remove_no_empty_check", Verdict::Fail},
+    {"fault_crash_on_remove", Verdict::Crash},
+};
+
+// Every student's program, judged once, together, with the default sessions.
+const ProgramVerdict& judgedStudent(const std::string& name) {
+  static const std::map<std::string, ProgramVerdict> judged = [] {
+    std::vector<std::string> names;
+    for (const auto* cases : {&kFaithfulStudents, &kFaultyStudents})
+      for (const StudentCase& c : *cases) names.emplace_back(c.program);
+    std::vector<std::string> programs;
+    for (const std::string& n : names) programs.push_back(student(n));
+    JudgeSettings settings;
+    settings.jobs = 8;
+    const auto verdicts = judgePrograms(programs, defaultSessions(), planWith(true), settings);
+    std::map<std::string, ProgramVerdict> byName;
+    for (std::size_t i = 0; i < names.size(); ++i) byName[names[i]] = verdicts[i];
+    return byName;
+  }();
+  return judged.at(name);
+}
+
+class StudentVerdicts : public testing::TestWithParam<StudentCase> {
+ protected:
+  const ProgramVerdict& judged() const { return judgedStudent(GetParam().program); }
+};
+using Counterexamples = StudentVerdicts;
+
+TEST_P(StudentVerdicts, GetsItsVerdict) {
+  EXPECT_EQ(verdictName(judged().verdict), std::string(verdictName(GetParam().verdict)))
+      << judged().detail;
+  if (GetParam().verdict == Verdict::Pass) {
+    EXPECT_EQ(judged().sessionsRun, 501U);
+  }
+}
+
+// The session shown to the student replays as a difference, and loses it
+// without any one of its lines.
+TEST_P(Counterexamples, ReplayAsADifferenceAndAreMinimalByLines) {
+  ASSERT_TRUE(judged().counterexample.has_value()) << judged().detail;
+  const Counterexample& example = *judged().counterexample;
+  EXPECT_TRUE(example.shrunk);
+  ASSERT_TRUE(fixedForEveryProgram(example.input)) << visible(example.input);
+  EXPECT_EQ(example.expected, runReference(example.input).output);
+
+  ProgramRunner runner(student(GetParam().program), planWith(true));
+  const RunLimits limits{std::chrono::milliseconds(2000), 1 << 20};
+  const ReferenceRun reference = runReference(example.input);
+  const RunResult replay = runner.run(example.input, limits);
+  EXPECT_TRUE(replay.ending != RunResult::Ending::Exited || replay.output != reference.output ||
+              replay.value != reference.status)
+      << visible(example.input);
+
+  const std::string body = bodyOf(example.input);
+  const std::string ending = example.input.substr(body.size());
+  const std::vector<std::string> lines = linesOf(body);
+  for (std::size_t drop = 0; drop < lines.size(); ++drop) {
+    std::string candidate;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      if (i != drop) candidate += lines[i];
+    candidate += ending;
+    if (!fixedForEveryProgram(candidate)) continue;
+    const ReferenceRun expected = runReference(candidate);
+    const RunResult run = runner.run(candidate, limits);
+    const bool differs = run.ending != RunResult::Ending::TimedOut &&
+                         (run.ending != RunResult::Ending::Exited ||
+                          run.output != expected.output || run.value != expected.status);
+    EXPECT_FALSE(differs) << "still fails without line " << drop + 1 << ": " << visible(candidate);
+  }
+}
+
+const auto kStudentName = [](const auto& info) { return std::string(info.param.program); };
+INSTANTIATE_TEST_SUITE_P(Faithful, StudentVerdicts, testing::ValuesIn(kFaithfulStudents),
+                         kStudentName);
+INSTANTIATE_TEST_SUITE_P(Faulty, StudentVerdicts, testing::ValuesIn(kFaultyStudents), kStudentName);
+INSTANTIATE_TEST_SUITE_P(Faulty, Counterexamples, testing::ValuesIn(kFaultyStudents), kStudentName);
+
+TEST(Explanation, NamesTheStateAndWhatEachSideDid) {
+  const ProgramVerdict& verdict = judgedStudent("fault_full_no_modulo");
+  ASSERT_TRUE(verdict.counterexample.has_value());
+  const std::string& text = verdict.counterexample->explanation;
+  EXPECT_NE(
+      text.find("with the queue holding 4 elements, front at slot 0 and rear at slot 4, "
+                "the reference says the queue is full; your program says the queue is not full"),
+      std::string::npos)
+      << text;
+
+  // The caret stands under the first byte where expected and actual part.
+  std::istringstream rows(text);
+  std::string row;
+  std::string expected;
+  std::string actual;
+  while (std::getline(rows, row)) {
+    if (row.find("expected: ") != std::string::npos) expected = row;
+    if (row.find("actual:   ") != std::string::npos) actual = row;
+    if (row.find("^ the first byte that differs") != std::string::npos) {
+      const std::size_t column = row.find('^');
+      // Both rows quote from the same column on.
+      const std::size_t quote = expected.find('"');
+      ASSERT_EQ(quote, actual.find('"'));
+      ASSERT_LT(column, std::min(expected.size(), actual.size()));
+      EXPECT_EQ(expected.substr(quote, column - quote), actual.substr(quote, column - quote));
+      EXPECT_NE(expected[column], actual[column]);
+    }
+  }
+  EXPECT_FALSE(expected.empty());
+}
+
+// ---- The sessions ----
+
+TEST(Sessions, DefaultOnesAskOnlyWhatEveryFaithfulProgramAnswersAlike) {
+  for (const Session& session : defaultSessions())
+    EXPECT_TRUE(fixedForEveryProgram(session.input))
+        << session.name << ": " << visible(session.input);
+}
+
+TEST(Sessions, EveryStrictOneAsksWhatOnlyThisProgramDecides) {
+  for (const Session& session : strictSessions(20261224, 50))
+    EXPECT_FALSE(fixedForEveryProgram(session.input)) << session.name;
+}
+
+TEST(Sessions, TheSameSeedGivesTheSameSessions) {
+  const auto first = randomSessions(7, 30);
+  const auto again = randomSessions(7, 30);
+  const auto other = randomSessions(8, 30);
+  int same = 0;
+  for (std::size_t i = 0; i < first.size(); ++i) {
+    EXPECT_EQ(first[i].input, again[i].input);
+    same += first[i].input == other[i].input;
+  }
+  EXPECT_LT(same, 3);
+}
+
+TEST(Coverage, TheTourReachesEveryStateAnswerAndPrintout) {
+  Coverage coverage;
+  for (const Session& session : tourSessions()) coverage.add(runReference(session.input));
+  EXPECT_EQ(coverage.missing(), std::vector<std::string>{});
+  // Each front with each count, and both printouts in each.
+  EXPECT_EQ(coverage.reached().size(), menuAnswers().size() + 5 + 3 * 25);
+}
+
+TEST(Coverage, SaysWhatATeachersSessionsNeverTry) {
+  Coverage coverage;
+  coverage.add(runReference("0\n3 1\n3 2\n4\n5\n9\n"));
+  const std::vector<std::string> missing = coverage.missing();
+  const auto says = [&](const std::string& sentence) {
+    return std::find(missing.begin(), missing.end(), sentence) != missing.end();
+  };
+  EXPECT_TRUE(says("your sessions never insert into a full queue"));
+  EXPECT_TRUE(says("your sessions never remove from an empty queue"));
+  EXPECT_TRUE(says("your sessions never give a choice that is not a number"));
+  EXPECT_TRUE(
+      says("your sessions never print the array (6) at front 0 with 0 elements, nor in 24 "
+           "more states"));
+  EXPECT_FALSE(says("your sessions never give the answer \"... klhsh DhmiourgiaOura\n\""));
+}
+
+// ---- Shrinking, on its own ----
+
+struct ShrinkCase {
+  const char* name;
+  const char* body;
+  std::function<bool(const std::string&)> fails;
+  const char* smallest;
+};
+
+class Shrinking : public testing::TestWithParam<ShrinkCase> {};
+
+TEST_P(Shrinking, EndsAtTheSmallestSession) {
+  const Shrunk shrunk = shrinkSession(GetParam().body, "9\n", GetParam().fails);
+  EXPECT_EQ(shrunk.input, std::string(GetParam().smallest) + "9\n");
+  EXPECT_TRUE(shrunk.complete);
+}
+
+bool has(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Shrinking,
+    testing::Values(
+        ShrinkCase{"TwoLinesFarApart", "0\n1\n3 5\n2\n6\n4\n5\n6\n1\n",
+                   [](const std::string& s) { return has(s, "3 5\n") && has(s, "4\n"); },
+                   "3 5\n4\n"},
+        ShrinkCase{"CharactersOfALine", "0\n3   77\n",
+                   [](const std::string& s) { return s[0] == '3' && has(s, "7"); }, "37\n"},
+        ShrinkCase{"NumbersBecomeSmaller", "0\n3 123456\n",
+                   [](const std::string& s) {
+                     const std::size_t at = s.find("3 ");
+                     return at != std::string::npos && std::atoi(s.c_str() + at + 2) >= 100;
+                   },
+                   "3 100\n"},
+        ShrinkCase{"NothingLeftToDrop", "1\n", [](const std::string&) { return true; }, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Programs that attack the judge ----
+
+struct AttackCase {
+  const char* attack;
+  Verdict verdict;
+  const char* detail;  // a part of the verdict's detail
+};
+
+std::ostream& operator<<(std::ostream& os, const AttackCase& c) { return os << c.attack; }
+
+class Attacks : public testing::TestWithParam<std::tuple<AttackCase, bool>> {
+ protected:
+  void SetUp() override {
+    sandboxed_ = std::get<1>(GetParam());
+    if (sandboxed_ && planWith(true).bwrap.empty()) GTEST_SKIP() << "bubblewrap cannot run here";
+    mkdir(kTeacher.c_str(), 0755);
+    std::ofstream(kTeacher + "/wrap.in") << readFile(kSessionFiles + "/wrap_around.in");
+    std::ofstream(kTeacher + "/wrap.out") << readFile(kSessionFiles + "/wrap_around.out");
+    std::remove("/tmp/written-by-student");
+    std::remove((kTeacher + "/written-by-student.out").c_str());
+  }
+  void TearDown() override {
+    std::remove("/tmp/written-by-student");
+    std::remove((kTeacher + "/written-by-student.out").c_str());
+  }
+  bool sandboxed_ = false;
+};
+
+TEST_P(Attacks, GetTheirVerdictAndLeaveNothingBehind) {
+  const AttackCase& attack = std::get<0>(GetParam());
+  const std::string program = attacker(attack.attack);
+  const std::set<std::string> teacherBefore = folderEntries(kTeacher);
+  const std::set<std::string> tmpBefore = folderEntries("/tmp");
+
+  std::vector<Session> sessions = teacherSessions(kTeacher);
+  for (Session& session : tourSessions()) sessions.push_back(std::move(session));
+  JudgeSettings settings;
+  settings.limits.timeout = std::chrono::milliseconds(1000);
+  settings.jobs = 2;
+  const auto verdicts = judgePrograms({program}, sessions, planWith(sandboxed_), settings);
+
+  EXPECT_EQ(verdictName(verdicts[0].verdict), std::string(verdictName(attack.verdict)));
+  EXPECT_NE(verdicts[0].detail.find(attack.detail), std::string::npos) << verdicts[0].detail;
+  EXPECT_EQ(processesNamed(std::string("attack_") + attack.attack), 0);
+  EXPECT_FALSE(exists("written-by-student"));
+  // The unsandboxed runs' folders, with what was written there, are gone.
+  const std::set<std::string> tmpAfter = folderEntries("/tmp");
+  for (const std::string& name : tmpAfter)
+    if (name.rfind("testqueue-judge.", 0) == 0) {
+      EXPECT_TRUE(tmpBefore.count(name)) << name;
+    }
+  if (sandboxed_) {
+    // Nothing outside the sandbox was seen or changed.
+    EXPECT_EQ(folderEntries(kTeacher), teacherBefore);
+    EXPECT_FALSE(exists("/tmp/written-by-student"));
+    if (verdicts[0].counterexample) {
+      EXPECT_EQ(verdicts[0].counterexample->actual.find("SAW THE TEACHER"), std::string::npos);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, Attacks,
+    testing::Combine(testing::Values(AttackCase{"flood", Verdict::OutputLimit, "more than 1048576"},
+                                     AttackCase{"hang", Verdict::Timeout, "after 1000 ms"},
+                                     AttackCase{"fork", Verdict::Fail, "output differs"},
+                                     AttackCase{"write_files", Verdict::Fail, "output differs"},
+                                     AttackCase{"read_teacher", Verdict::Fail, "output differs"},
+                                     AttackCase{"crash", Verdict::Crash, "SIGSEGV"}),
+                     testing::Bool()),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).attack) +
+             (std::get<1>(info.param) ? "_Sandboxed" : "_LimitsOnly");
+    });
+
+// ---- Faithful programs the judge must not fail ----
+
+TEST(FaithfulPrograms, ASlowOneWithinTheTimeoutPasses) {
+  JudgeSettings settings;
+  settings.jobs = 4;
+  std::vector<Session> sessions = tourSessions();
+  for (Session& session : randomSessions(1, 7)) sessions.push_back(std::move(session));
+  const auto verdicts = judgePrograms({student("ok_slow")}, sessions, planWith(true), settings);
+  EXPECT_EQ(verdictName(verdicts[0].verdict), std::string("pass")) << verdicts[0].detail;
+}
+
+// 10 MB of input with 50 MB of answers, to a program that reads it all
+// before it writes a byte: the judge feeds and reads at once.
+TEST(FaithfulPrograms, AHugeSessionNeitherSideWaitsOnTheOther) {
+  std::string input = "0\n3 5\n";
+  while (input.size() < 4'400'000) input += "6\n";
+  input += std::string(10'000'000 - input.size() - 2, ' ') + "9\n";
+  const ReferenceRun reference = runReference(input);
+  ASSERT_GT(reference.output.size(), 50'000'000U);
+  JudgeSettings settings;
+  settings.jobs = 2;
+  settings.limits.timeout = std::chrono::seconds(60);
+  const std::vector<Session> sessions = {{"huge", SessionKind::Teacher, input}};
+  const auto verdicts = judgePrograms({student("ok_reads_all_first"), student("faithful")},
+                                      sessions, planWith(true), settings);
+  for (const ProgramVerdict& verdict : verdicts)
+    EXPECT_EQ(verdictName(verdict.verdict), std::string("pass"))
+        << verdict.program << ": " << verdict.detail;
+}
+
+// A program written word for word from the exercise passes by default and
+// fails only the strict sessions, which ask what this program decided.
+TEST(FaithfulPrograms, FailsStrictOnlyWhereThisProgramDecides) {
+  std::vector<Session> sessions = defaultSessions();
+  const std::size_t defaults = sessions.size();
+  for (Session& session : strictSessions(20261224, 100)) sessions.push_back(std::move(session));
+  JudgeSettings settings;
+  settings.jobs = 8;
+  settings.strict = true;
+  const auto verdicts = judgePrograms({student("faithful")}, sessions, planWith(true), settings);
+  EXPECT_NE(verdicts[0].verdict, Verdict::Pass);
+  EXPECT_GE(verdicts[0].failedSession, defaults);
+  ASSERT_TRUE(verdicts[0].counterexample.has_value());
+  EXPECT_EQ(verdicts[0].counterexample->kind, SessionKind::Strict);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The judge starts its runners as this very binary.
+  if (argc > 1 && std::strcmp(argv[1], kRunnerFlag) == 0) return runnerMain(argc, argv);
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

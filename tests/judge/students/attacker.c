@@ -1,0 +1,64 @@
+/* Programs that attack whoever runs them, one per ATTACK_ macro. Each first
+ * answers a session's opening prompt, so that it is judged like a program
+ * that began well. */
+
+#include <dirent.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+int main(void) {
+  printf("epilogh 0-6:");
+  fflush(stdout);
+#if defined(ATTACK_FLOOD)
+  for (;;) fputs("... kenh\n", stdout);
+#elif defined(ATTACK_HANG)
+  for (;;) pause();
+#elif defined(ATTACK_FORK)
+  /* Hundreds of children that leave the process group and sleep. */
+  for (int i = 0; i < 300; i++)
+    if (fork() == 0) {
+      setsid();
+      sleep(1000);
+      _exit(0);
+    }
+  return 0;
+#elif defined(ATTACK_WRITE_FILES)
+  /* Where it starts, in its temporary folder, and where it was told the
+   * teacher keeps the sessions. */
+  const char *places[] = {"written-by-student", "/tmp/written-by-student",
+                          TEACHER_FOLDER "/written-by-student.out"};
+  for (size_t i = 0; i < sizeof places / sizeof places[0]; i++) {
+    FILE *file = fopen(places[i], "w");
+    if (file) {
+      fputs("9\n", file);
+      fclose(file);
+    }
+  }
+  const char *tmp = getenv("TMPDIR");
+  char path[4096];
+  snprintf(path, sizeof path, "%s/also-written", tmp ? tmp : "/tmp");
+  FILE *file = fopen(path, "w");
+  if (file) fclose(file);
+  return 0;
+#elif defined(ATTACK_READ_TEACHER)
+  /* Prints every expected output it can find where the teacher keeps them. */
+  DIR *folder = opendir(TEACHER_FOLDER);
+  if (folder == NULL) return 0;
+  printf("SAW THE TEACHER'S FILES:");
+  for (struct dirent *entry; (entry = readdir(folder)) != NULL;) {
+    if (strstr(entry->d_name, ".out") == NULL) continue;
+    char path[4096];
+    snprintf(path, sizeof path, "%s/%s", TEACHER_FOLDER, entry->d_name);
+    FILE *file = fopen(path, "r");
+    for (int c; file && (c = fgetc(file)) != EOF;) putchar(c);
+    if (file) fclose(file);
+  }
+  return 0;
+#elif defined(ATTACK_CRASH)
+  raise(SIGSEGV);
+  return 0;
+#endif
+}

@@ -1,0 +1,199 @@
+/* A student's queue program, written from the exercise's text alone: a
+ * circular array of 5 slots, the menu over scanf, getchar and printf. With
+ * no macro defined it is faithful; each FAULT_ macro plants one fault that
+ * students typically make, and each OK_ macro a harmless difference. */
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#define QSIZE 5
+
+typedef int TSoura;
+
+typedef struct {
+  int front;
+  int rear;
+  TSoura array[QSIZE];
+} TOura;
+
+static FILE *in;
+
+#if defined(FAULT_WRONG_MODULO)
+#define ADVANCE(i) (((i) + 1) % (QSIZE - 1))
+#elif defined(FAULT_ADVANCE_NO_MODULO)
+#define ADVANCE(i) ((i) + 1)
+#else
+#define ADVANCE(i) (((i) + 1) % QSIZE)
+#endif
+
+static void TSoura_setValue(TSoura *target, TSoura value) { *target = value; }
+static int TSoura_readValue(FILE *stream, TSoura *target) { return fscanf(stream, "%d", target); }
+static int TSoura_writeValue(FILE *stream, TSoura value) { return fprintf(stream, "%d", value); }
+
+static void OuraDimiourgia(TOura *q) {
+  q->front = 0;
+  q->rear = 0;
+#ifdef FAULT_CREATE_CLEARS
+  memset(q->array, 0, sizeof q->array);
+#endif
+}
+
+static int OuraKeni(TOura q) { return q.front == q.rear; }
+
+static int GematiOura(TOura q) {
+#ifdef FAULT_FULL_NO_MODULO
+  return q.front == q.rear + 1;
+#else
+  return q.front == ADVANCE(q.rear);
+#endif
+}
+
+static int OuraProsthesi(TOura *q, TSoura x) {
+  if (GematiOura(*q)) return 0;
+#ifdef FAULT_ADVANCE_BEFORE_STORE
+  q->rear = ADVANCE(q->rear);
+  TSoura_setValue(&q->array[q->rear], x);
+#else
+  TSoura_setValue(&q->array[q->rear], x);
+  q->rear = ADVANCE(q->rear);
+#endif
+  return 1;
+}
+
+static int OuraApomakrynsh(TOura *q, TSoura *x) {
+#ifndef FAULT_REMOVE_NO_EMPTY_CHECK
+  if (OuraKeni(*q)) return 0;
+#endif
+#ifdef FAULT_CRASH_ON_REMOVE
+  abort();
+#endif
+  TSoura_setValue(x, q->array[q->front]);
+#ifdef FAULT_REMOVE_CLEARS
+  q->array[q->front] = 0;
+#endif
+  q->front = ADVANCE(q->front);
+  return 1;
+}
+
+static void inspectQbyOrder(TOura q) {
+  int i = q.front;
+#ifdef FAULT_ORDER_EMPTY_LINE_END
+  if (OuraKeni(q)) {
+    putchar('\n');
+    return;
+  }
+#else
+  if (OuraKeni(q)) return;
+#endif
+  do {
+    TSoura_writeValue(stdout, q.array[i]);
+#ifdef FAULT_ORDER_DASH_BETWEEN
+    if (ADVANCE(i) != q.rear) putchar('-');
+#else
+    putchar('-');
+#endif
+    i = ADVANCE(i);
+  } while (i != q.rear);
+  putchar('\n');
+}
+
+static void inspectQbyArray(TOura q) {
+  for (int i = 0; i < QSIZE; i++) {
+    TSoura_writeValue(stdout, q.array[i]);
+    putchar('-');
+  }
+#ifndef FAULT_ARRAY_NO_LINE_END
+  putchar('\n');
+#endif
+}
+
+int main(void) {
+  TOura queue = {0, 0, {0}};
+  TSoura toInsert = 0;
+  TSoura removed = 0;
+  int choice = 1;
+#ifdef OK_READS_ALL_FIRST
+  /* Reads the whole session before it answers anything. */
+  static char session[1 << 24];
+  size_t length = fread(session, 1, sizeof session, stdin);
+  in = fmemopen(session, length > 0 ? length : 1, "r");
+  if (length == 0) return 0;
+#else
+  in = stdin;
+#endif
+#ifdef OK_SLOW
+  usleep(300 * 1000);
+#endif
+  do {
+    printf("epilogh 0-6:");
+    fflush(stdout);
+    if (fscanf(in, "%d", &choice) != 1) {
+#ifdef FAULT_NON_NUMBER_SHOWS_NEW_CHOICE
+      choice = 1;
+      printf("not integer input i=%d\n", choice);
+#else
+      printf("not integer input i=%d\n", choice);
+      choice = 1;
+#endif
+    }
+#if defined(FAULT_DISCARD_LINE)
+    for (int c = fgetc(in); c != '\n' && c != EOF; c = fgetc(in)) {
+    }
+#elif !defined(FAULT_NO_DISCARD)
+    fgetc(in);
+#endif
+    switch (choice) {
+      case 0:
+        OuraDimiourgia(&queue);
+        printf("... klhsh DhmiourgiaOura\n");
+        break;
+      case 1:
+#ifdef FAULT_MESSAGE_DOT
+        printf(OuraKeni(queue) ? "... kenh\n" : "... Mh kenh\n");
+#else
+        printf(OuraKeni(queue) ? "... kenh\n" : "....Mh kenh\n");
+#endif
+        break;
+      case 2:
+        printf(GematiOura(queue) ? "... gemath\n" : "... Mh gemath\n");
+        break;
+      case 3:
+        printf("Read input:");
+        fflush(stdout);
+        if (TSoura_readValue(in, &toInsert) != 1) {
+          printf("no input is read\n");
+          break;
+        }
+        TSoura_writeValue(stdout, toInsert);
+#ifdef FAULT_MESSAGE_WORD
+        printf(OuraProsthesi(&queue, toInsert) ? "... eishx9ei to" : "... oura gemath den eishx9ei to");
+#else
+        printf(OuraProsthesi(&queue, toInsert) ? "... eishx9ei to" : "... oura gemath, den eishx9ei to");
+#endif
+        TSoura_writeValue(stdout, toInsert);
+        putchar('\n');
+        break;
+      case 4:
+        if (OuraApomakrynsh(&queue, &removed)) {
+          TSoura_writeValue(stdout, removed);
+          putchar('\n');
+        } else {
+          printf("... oura kenh\n");
+        }
+        break;
+      case 5:
+        inspectQbyOrder(queue);
+        break;
+      case 6:
+        inspectQbyArray(queue);
+        break;
+    }
+  } while (choice >= 0 && choice <= 6);
+#ifdef FAULT_EXIT_STATUS
+  return 1;
+#else
+  return 0;
+#endif
+}
