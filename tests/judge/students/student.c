@@ -168,9 +168,11 @@ int main(void) {
         }
         TSoura_writeValue(stdout, toInsert);
 #ifdef FAULT_MESSAGE_WORD
-        printf(OuraProsthesi(&queue, toInsert) ? "... eishx9ei to" : "... oura gemath den eishx9ei to");
+        printf(OuraProsthesi(&queue, toInsert) ? "... eishx9ei to"
+                                               : "... oura gemath den eishx9ei to");
 #else
-        printf(OuraProsthesi(&queue, toInsert) ? "... eishx9ei to" : "... oura gemath, den eishx9ei to");
+        printf(OuraProsthesi(&queue, toInsert) ? "... eishx9ei to"
+                                               : "... oura gemath, den eishx9ei to");
 #endif
         TSoura_writeValue(stdout, toInsert);
         putchar('\n');
