@@ -61,6 +61,7 @@ std::vector<const Answer*> answersIn(std::string_view output) {
       found.emplace_back(at, &answer);
   std::sort(found.begin(), found.end());
   std::vector<const Answer*> answers;
+  answers.reserve(found.size());
   for (const auto& [at, answer] : found) answers.push_back(answer);
   return answers;
 }

@@ -1,8 +1,10 @@
 #include "Judge.h"
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -61,6 +63,18 @@ Outcome compare(RunResult run, const ReferenceRun& expected, const RunLimits& li
   return outcome;
 }
 
+// Calls work(index, worker) for each index below count on jobs threads;
+// each thread, worker 0 to jobs - 1, takes the next index as it is free.
+void parallelFor(std::size_t count, int jobs, const std::function<void(std::size_t, int)>& work) {
+  std::atomic<std::size_t> next{0};
+  std::vector<std::thread> threads;
+  for (int worker = 0; worker < jobs && static_cast<std::size_t>(worker) < count; ++worker)
+    threads.emplace_back([&, worker] {
+      for (std::size_t i; (i = next++) < count;) work(i, worker);
+    });
+  for (std::thread& thread : threads) thread.join();
+}
+
 // The limit of a run's output: 1 MiB, or 16 times what it should write.
 RunLimits limitsFor(const RunLimits& base, const ReferenceRun& expected) {
   RunLimits limits = base;
@@ -106,7 +120,11 @@ Counterexample shrinkAndExplain(const Session& session, const Outcome& failed,
       last = std::move(outcome);
       return true;
     };
+    const auto started = std::chrono::steady_clock::now();
     const Shrunk shrunk = shrinkSession(body, ending, stillFails);
+    example.shrinkMilliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now() - started)
+                                     .count();
     input = shrunk.input;
     example.shrinkTries = shrunk.tries;
     example.shrunk = true;
@@ -185,9 +203,10 @@ bool fixedForEveryProgram(const std::string& input) {
 std::vector<ProgramVerdict> judgePrograms(const std::vector<std::string>& programs,
                                           const std::vector<Session>& sessions,
                                           const SandboxPlan& plan, const JudgeSettings& settings) {
-  std::vector<ReferenceRun> expected;
-  expected.reserve(sessions.size());
-  for (const Session& session : sessions) expected.push_back(runReference(session.input));
+  const int jobs = std::max(settings.jobs, 1);
+  std::vector<ReferenceRun> expected(sessions.size());
+  parallelFor(sessions.size(), jobs,
+              [&](std::size_t s, int) { expected[s] = runReference(sessions[s].input); });
 
   const std::size_t count = programs.size();
   std::vector<ProgramVerdict> verdicts(count);
@@ -206,60 +225,50 @@ std::vector<ProgramVerdict> judgePrograms(const std::vector<std::string>& progra
   }
 
   // Session-major order, so that every program gets on at once and a
-  // program's later sessions are skipped once an earlier one failed.
-  std::atomic<std::size_t> next{0};
-  const std::size_t tasks = count * sessions.size();
+  // program's later sessions are skipped once an earlier one failed. Each
+  // worker has a runner of its own for each program.
   std::mutex guard;
-  const auto work = [&] {
-    std::vector<std::unique_ptr<ProgramRunner>> runners(count);
-    for (std::size_t task; (task = next++) < tasks;) {
-      const std::size_t p = task % count;
-      const std::size_t s = task / count;
-      if (s >= firstFailure[p]) continue;
-      Outcome outcome;
-      try {
-        if (!runners[p]) runners[p] = std::make_unique<ProgramRunner>(programs[p], plan);
-        const RunLimits limits = limitsFor(settings.limits, expected[s]);
-        outcome = compare(runners[p]->run(sessions[s].input, limits), expected[s], settings.limits);
-      } catch (const std::exception& error) {
-        outcome.verdict = Verdict::Error;
-        outcome.detail = error.what();
-      }
-      ++runs[p];
-      if (outcome.verdict == Verdict::Pass) continue;
-      const std::lock_guard<std::mutex> lock(guard);
-      failures[p][s] = std::move(outcome);
-      if (s < firstFailure[p]) firstFailure[p] = s;
+  std::vector<std::vector<std::unique_ptr<ProgramRunner>>> runners(jobs);
+  for (auto& ofWorker : runners) ofWorker.resize(count);
+  parallelFor(count * sessions.size(), jobs, [&](std::size_t task, int worker) {
+    const std::size_t p = task % count;
+    const std::size_t s = task / count;
+    if (s >= firstFailure[p]) return;
+    Outcome outcome;
+    try {
+      std::unique_ptr<ProgramRunner>& runner = runners[worker][p];
+      if (!runner) runner = std::make_unique<ProgramRunner>(programs[p], plan);
+      const RunLimits limits = limitsFor(settings.limits, expected[s]);
+      outcome = compare(runner->run(sessions[s].input, limits), expected[s], settings.limits);
+    } catch (const std::exception& error) {
+      outcome.verdict = Verdict::Error;
+      outcome.detail = error.what();
     }
-  };
-  std::vector<std::thread> workers;
-  for (int j = 0; j < std::max(settings.jobs, 1); ++j) workers.emplace_back(work);
-  for (std::thread& worker : workers) worker.join();
+    ++runs[p];
+    if (outcome.verdict == Verdict::Pass) return;
+    const std::lock_guard<std::mutex> lock(guard);
+    failures[p][s] = std::move(outcome);
+    if (s < firstFailure[p]) firstFailure[p] = s;
+  });
 
-  // Then each failing program's first failing session is shrunk, in parallel.
-  std::atomic<std::size_t> nextProgram{0};
-  const auto explain = [&] {
-    for (std::size_t p; (p = nextProgram++) < count;) {
-      ProgramVerdict& verdict = verdicts[p];
-      verdict.sessionsRun = runs[p];
-      verdict.failedSession = firstFailure[p];
-      if (verdict.verdict == Verdict::Error || firstFailure[p] == sessions.size()) continue;
-      const std::size_t s = firstFailure[p];
-      const Outcome& failed = failures[p][s];
-      verdict.verdict = failed.verdict;
-      verdict.detail = failed.detail;
-      if (failed.verdict == Verdict::Error) continue;
-      try {
-        ProgramRunner runner(programs[p], plan);
-        verdict.counterexample =
-            shrinkAndExplain(sessions[s], failed, expected[s], runner, settings);
-      } catch (const std::exception& error) {
-        verdict.detail += std::string("; it could not be shrunk: ") + error.what();
-      }
+  // Then each failing program's first failing session is shrunk.
+  runners.clear();
+  parallelFor(count, jobs, [&](std::size_t p, int) {
+    ProgramVerdict& verdict = verdicts[p];
+    verdict.sessionsRun = runs[p];
+    verdict.failedSession = firstFailure[p];
+    if (verdict.verdict == Verdict::Error || firstFailure[p] == sessions.size()) return;
+    const std::size_t s = firstFailure[p];
+    const Outcome& failed = failures[p][s];
+    verdict.verdict = failed.verdict;
+    verdict.detail = failed.detail;
+    if (failed.verdict == Verdict::Error) return;
+    try {
+      ProgramRunner runner(programs[p], plan);
+      verdict.counterexample = shrinkAndExplain(sessions[s], failed, expected[s], runner, settings);
+    } catch (const std::exception& error) {
+      verdict.detail += std::string("; it could not be shrunk: ") + error.what();
     }
-  };
-  workers.clear();
-  for (int j = 0; j < std::max(settings.jobs, 1); ++j) workers.emplace_back(explain);
-  for (std::thread& worker : workers) worker.join();
+  });
   return verdicts;
 }

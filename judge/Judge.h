@@ -27,6 +27,7 @@ struct Counterexample {
   std::size_t step = 0;             // the 1-based round where the outputs part
   std::string explanation;
   std::size_t shrinkTries = 0;
+  long long shrinkMilliseconds = 0;
   bool shrunk = false;  // false when it is the session as it was
 };
 

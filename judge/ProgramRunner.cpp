@@ -31,6 +31,7 @@ using Clock = std::chrono::steady_clock;
 // own binary arrives as descriptor 4, copied into the sandbox by bubblewrap.
 constexpr int kRunnerSocket = 3;
 constexpr int kRunnerBinary = 4;
+constexpr int kRunnerNull = 4;  // /dev/null, once the runner has started
 constexpr const char* kSandboxedRunner = "/tmp/.runner";
 constexpr const char* kSandboxedProgramFolder = "/sandbox";
 
@@ -213,13 +214,26 @@ void emptyFolder(const char* folder) {
   nftw(folder, removeEntry, 16, FTW_DEPTH | FTW_PHYS | FTW_MOUNT);
 }
 
+// Empties folder when a run may have written to it: adding or removing an
+// entry changes a folder's time, and most runs write nothing. A run that
+// sets the time back leaves its files to its own program's next runs only:
+// the folder is the runner's, and goes with it.
+void emptyFolderIfTouched(const char* folder) {
+  static timespec emptiedAt{};
+  struct stat info;
+  if (stat(folder, &info) == 0 && info.st_mtim.tv_sec == emptiedAt.tv_sec &&
+      info.st_mtim.tv_nsec == emptiedAt.tv_nsec)
+    return;
+  emptyFolder(folder);
+  if (stat(folder, &info) == 0) emptiedAt = info.st_mtim;
+}
+
 [[noreturn]] void startProgram(const char* program, const int* fds, const RunRequest& request,
                                const char* scratch, int errorPipe) {
   setpgid(0, 0);
   dup2(fds[0], 0);
   dup2(fds[1], 1);
-  const int devNull = open("/dev/null", O_WRONLY);
-  if (devNull >= 0) dup2(devNull, 2);
+  dup2(kRunnerNull, 2);
   close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
   const auto limit = [](int resource, rlim_t soft, rlim_t hard) {
     const rlimit value{soft, hard};
@@ -230,7 +244,7 @@ void emptyFolder(const char* folder) {
   limit(RLIMIT_FSIZE, request.fileBytes, request.fileBytes);
   limit(RLIMIT_NPROC, request.processes, request.processes);
   limit(RLIMIT_CORE, 0, 0);
-  for (int signal = 1; signal < NSIG; ++signal) std::signal(signal, SIG_DFL);
+  std::signal(SIGPIPE, SIG_DFL);  // the runner's only other disposition
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -292,7 +306,7 @@ bool serveRun(const char* program, bool sandboxed, const char* scratch, const Ru
       report = {static_cast<std::int32_t>(RunResult::Ending::Exited), WEXITSTATUS(status)};
   }
   sweep(pid > 0 ? pid : 0, sandboxed);
-  emptyFolder(scratch);
+  emptyFolderIfTouched(scratch);
   return !judgeGone && send(kRunnerSocket, &report, sizeof report, MSG_NOSIGNAL) == sizeof report;
 }
 
@@ -310,6 +324,11 @@ int runnerMain(int argc, char** argv) {
   close_range(kRunnerSocket + 1, ~0U, 0);
   prctl(PR_SET_DUMPABLE, 0);
   if (!sandboxed) prctl(PR_SET_CHILD_SUBREAPER, 1);
+  // The runs' standard error, open once for all of them.
+  if (open("/dev/null", O_WRONLY) != kRunnerNull) return 2;
+  // Runs start with every signal's default, whatever the judge was given
+  // (nohup ignores SIGHUP): the runner keeps none but its own SIGPIPE.
+  for (int signal = 1; signal < NSIG; ++signal) std::signal(signal, SIG_DFL);
   std::signal(SIGPIPE, SIG_IGN);
   for (;;) {
     RunRequest request{};
@@ -422,6 +441,7 @@ void ProgramRunner::start() {
   const int binary = sandboxed ? open(plan_.judgeBinary.c_str(), O_RDONLY | O_CLOEXEC) : -1;
   if (sandboxed && binary < 0) fail("cannot open " + plan_.judgeBinary);
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
   const pid_t pid = fork();

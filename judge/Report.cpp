@@ -109,7 +109,8 @@ void writeHumanReport(std::ostream& out, const JudgeSummary& summary, bool colou
     const Counterexample& example = *v.counterexample;
     out << "\n== " << visible(v.program) << ": " << verdictName(v.verdict) << ", from session "
         << example.session
-        << (example.shrunk ? " (shrunk in " + std::to_string(example.shrinkTries) + " tries)"
+        << (example.shrunk ? " (shrunk in " + std::to_string(example.shrinkTries) + " tries, " +
+                                 std::to_string(example.shrinkMilliseconds) + " ms)"
                            : " (not shrunk)")
         << "\n"
         << example.explanation;
@@ -141,6 +142,7 @@ void writeJsonReport(std::ostream& out, const JudgeSummary& summary) {
           << (c.actualStatus ? std::to_string(*c.actualStatus) : "null")
           << ",\n      \"step\": " << c.step
           << ",\n      \"shrunk\": " << (c.shrunk ? "true" : "false")
+          << ",\n      \"shrink_ms\": " << c.shrinkMilliseconds
           << ",\n      \"explanation\": " << jsonString(c.explanation) << "\n    }}";
     } else {
       out << "null}";

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -176,15 +177,25 @@ std::vector<Session> tourSessions() {
 }
 
 std::vector<Session> randomSessions(std::uint64_t seed, int count) {
-  SessionRandom random(seed);
-  std::vector<Session> sessions;
-  for (int i = 1; i <= count; ++i) {
-    const char* lineEnd = random.chance(20) ? "\r\n" : "\n";
-    SessionText session(lineEnd);
-    std::string input = randomBody(random, session);
-    input += ending(random, lineEnd);
-    sessions.push_back({"random-" + std::to_string(i), SessionKind::Random, std::move(input)});
-  }
+  // Session i depends on the seed and i alone, so the sessions can be made
+  // side by side, and --random 10 runs the first ten of --random 500.
+  std::vector<Session> sessions(static_cast<std::size_t>(std::max(count, 0)));
+  const auto make = [&](std::size_t first, std::size_t step) {
+    for (std::size_t i = first; i < sessions.size(); i += step) {
+      SessionRandom random(SessionRandom(seed ^ (0xA5A5A5A5ULL * (i + 1))).next());
+      const char* lineEnd = random.chance(20) ? "\r\n" : "\n";
+      SessionText session(lineEnd);
+      std::string input = randomBody(random, session);
+      input += ending(random, lineEnd);
+      sessions[i] = {"random-" + std::to_string(i + 1), SessionKind::Random, std::move(input)};
+    }
+  };
+  const std::size_t threads = std::min<std::size_t>(
+      std::max(std::thread::hardware_concurrency(), 1U), sessions.size() / 500 + 1);
+  std::vector<std::thread> makers;
+  for (std::size_t t = 1; t < threads; ++t) makers.emplace_back(make, t, threads);
+  make(0, threads);
+  for (std::thread& maker : makers) maker.join();
   return sessions;
 }
 

@@ -41,6 +41,7 @@ const char kUsage[] =
     "  --junit FILE        the results as JUnit XML\n"
     "  --no-sandbox        run without bubblewrap, with limits only\n"
     "  --no-shrink         explain the failing session as it is\n"
+    "  --save-sessions DIR write every session's input to DIR/NAME.in, then judge\n"
     "  --help, --version\n"
     "\n"
     "Exit status: 0 every program passed, 1 some did not, 2 a usage or set-up error.\n";
@@ -57,6 +58,7 @@ struct Options {
   std::string junit;
   bool sandbox = true;
   bool shrink = true;
+  std::string saveSessions;
 };
 
 [[noreturn]] void usageError(const std::string& what) {
@@ -110,11 +112,13 @@ Options parse(int argc, char** argv) {
       options.junit = value();
     } else if (arg == "--no-sandbox") {
       options.sandbox = false;
+    } else if (arg == "--save-sessions") {
+      options.saveSessions = value();
     } else if (arg == "--no-shrink") {
       options.shrink = false;
     } else if (arg == "--") {
       for (++i; i < argc; ++i) options.programs.emplace_back(argv[i]);
-    } else if (arg.rfind("-", 0) == 0 && arg.size() > 1) {
+    } else if (arg.size() > 1 && arg[0] == '-') {
       usageError("unknown option " + arg);
     } else {
       options.programs.push_back(arg);
@@ -155,6 +159,12 @@ int main(int argc, char** argv) {
       Coverage coverage;
       for (const Session& session : sessions) coverage.add(runReference(session.input));
       teacherMisses = coverage.missing();
+      for (const Session& session : sessions)
+        if (!fixedForEveryProgram(session.input))
+          teacherMisses.push_back("your session " + session.name +
+                                  " asks what only TestQueue decides (the end of input, a number "
+                                  "beyond 32 bits, or a choice before the first create): a "
+                                  "faithful program may answer it otherwise");
     }
     for (Session& session : tourSessions()) sessions.push_back(std::move(session));
     for (Session& session : randomSessions(options.seed, options.random))
@@ -162,6 +172,16 @@ int main(int argc, char** argv) {
     if (options.strict)
       for (Session& session : strictSessions(options.seed, std::max(options.random / 5, 20)))
         sessions.push_back(std::move(session));
+
+    if (!options.saveSessions.empty())
+      for (const Session& session : sessions) {
+        const std::string name =
+            session.kind == SessionKind::Teacher ? session.name : session.name + ".in";
+        std::ofstream file(options.saveSessions + "/" + name, std::ios::binary | std::ios::trunc);
+        file << session.input;
+        if (!file.flush())
+          throw std::runtime_error("cannot write " + options.saveSessions + "/" + name);
+      }
 
     std::string warning;
     const SandboxPlan plan = planSandbox(options.sandbox, &warning);

@@ -3,7 +3,9 @@
 #
 # Installed, by component:
 #   program  bin/TestQueue
-#   manual   share/man/man1/TestQueue.1.gz (where gzip is found)
+#   judge    bin/testqueue-judge (Linux only)
+#   manual   share/man/man1/TestQueue.1.gz and testqueue-judge.1.gz (where gzip
+#            is found)
 #   docs     share/doc/testqueue/README.md
 #   license  share/doc/testqueue/LICENSE (the .deb has copyright instead)
 #   debian   share/doc/testqueue/copyright and changelog.gz, and the lintian
@@ -19,6 +21,11 @@ set(TESTQUEUE_MAINTAINER "The TestQueue authors <testqueue@example.org>"
 string(TIMESTAMP TESTQUEUE_RELEASE_DATE "%Y-%m-%d" UTC)
 string(TIMESTAMP TESTQUEUE_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
 configure_file(${packaging}/TestQueue.1.in ${CMAKE_BINARY_DIR}/TestQueue.1 @ONLY)
+set(manual_pages TestQueue.1)
+if(TARGET testqueue-judge)
+  configure_file(${packaging}/testqueue-judge.1.in ${CMAKE_BINARY_DIR}/testqueue-judge.1 @ONLY)
+  list(APPEND manual_pages testqueue-judge.1)
+endif()
 configure_file(${packaging}/debian/changelog.in ${CMAKE_BINARY_DIR}/debian/changelog @ONLY)
 
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${docdir} COMPONENT docs)
@@ -27,15 +34,18 @@ install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${docdir} COMPONENT lice
 # gzip -n records no name and no time: the same page gives the same bytes.
 find_program(TESTQUEUE_GZIP gzip)
 if(TESTQUEUE_GZIP)
-  foreach(page TestQueue.1 debian/changelog)
+  set(compressed "")
+  foreach(page ${manual_pages} debian/changelog)
     add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${page}.gz
       COMMAND ${TESTQUEUE_GZIP} -9nf -k ${CMAKE_BINARY_DIR}/${page}
       DEPENDS ${CMAKE_BINARY_DIR}/${page})
+    list(APPEND compressed ${CMAKE_BINARY_DIR}/${page}.gz)
   endforeach()
-  add_custom_target(compressed_pages ALL
-    DEPENDS ${CMAKE_BINARY_DIR}/TestQueue.1.gz ${CMAKE_BINARY_DIR}/debian/changelog.gz)
-  install(FILES ${CMAKE_BINARY_DIR}/TestQueue.1.gz
-    DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT manual)
+  add_custom_target(compressed_pages ALL DEPENDS ${compressed})
+  foreach(page ${manual_pages})
+    install(FILES ${CMAKE_BINARY_DIR}/${page}.gz
+      DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT manual)
+  endforeach()
   install(FILES ${CMAKE_BINARY_DIR}/debian/changelog.gz ${packaging}/debian/copyright
     DESTINATION ${docdir} COMPONENT debian EXCLUDE_FROM_ALL)
   install(FILES ${packaging}/debian/lintian-overrides
@@ -43,8 +53,9 @@ if(TESTQUEUE_GZIP)
     COMPONENT debian EXCLUDE_FROM_ALL)
 endif()
 
-# The .deb: one package of the program, its page and the Debian files. The
-# program is static, so it needs no other package.
+# The .deb: one package of the program, the judge, their pages and the
+# Debian files. Both programs are static, so they need no other package;
+# the judge runs programs in bubblewrap where it is installed.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME testqueue)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -63,7 +74,7 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
-set(CPACK_COMPONENTS_ALL program manual docs debian)
+set(CPACK_COMPONENTS_ALL program judge manual docs debian)
 set(CPACK_DEBIAN_PACKAGE_NAME testqueue)
 set(CPACK_DEBIAN_FILE_NAME testqueue_${PROJECT_VERSION}_amd64.deb)
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
@@ -72,5 +83,6 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TESTQUEUE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "bubblewrap")
 set(CPACK_PACKAGE_FILE_NAME testqueue_${PROJECT_VERSION}_amd64)
 include(CPack)

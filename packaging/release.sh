@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Makes the release files in dist/, from the version in CMakeLists.txt:
 #   testqueue_VERSION_amd64.deb         Debian and Ubuntu (CPack)
-#   TestQueue-VERSION-linux-x86_64.tar.gz   any Linux: the static program,
-#                                       its manual page, README, LICENSE
+#   TestQueue-VERSION-linux-x86_64.tar.gz   any Linux: the static program
+#                                       and judge, their manual pages,
+#                                       README, LICENSE
 #   TestQueue-VERSION-windows-x86_64.zip    TestQueue.exe, README.txt, LICENSE.txt
 #   TestQueue-VERSION-web.zip           the web page, for any static host
 #   TestQueue-VERSION.html              the web page in one file
@@ -47,15 +48,21 @@ make_zip() {
 echo "== Linux: the static program, its manual page, the .deb"
 cmake -S . -B "$build/linux" -DCMAKE_BUILD_TYPE=Release -DTESTQUEUE_TESTS=OFF \
   -DTESTQUEUE_WERROR=ON >/dev/null
-cmake --build "$build/linux" --target TestQueue compressed_pages --parallel "$cores" >/dev/null
+cmake --build "$build/linux" --target TestQueue testqueue-judge compressed_pages \
+  --parallel "$cores" >/dev/null
 (cd "$build/linux" && cpack -B "$build/deb" >/dev/null)
 cp "$build/deb/testqueue_${version}_amd64.deb" "$dist/"
 
 linux=TestQueue-$version-linux-x86_64
 mkdir -p "$build/$linux"
-cmake --install "$build/linux" --strip --component program --prefix "$build/linux-install" >/dev/null
-install -m 755 "$build/linux-install/bin/TestQueue" "$build/$linux/TestQueue"
-install -m 644 "$build/linux/TestQueue.1" README.md LICENSE "$build/$linux/"
+for component in program judge; do
+  cmake --install "$build/linux" --strip --component "$component" --prefix "$build/linux-install" \
+    >/dev/null
+done
+install -m 755 "$build/linux-install/bin/TestQueue" "$build/linux-install/bin/testqueue-judge" \
+  "$build/$linux/"
+install -m 644 "$build/linux/TestQueue.1" "$build/linux/testqueue-judge.1" README.md LICENSE \
+  "$build/$linux/"
 make_tar "$build" "$linux" "$dist/$linux.tar.gz"
 
 echo "== Windows: TestQueue.exe, cross-built with the windows preset"

@@ -57,7 +57,7 @@ formatting() {
     skip="no clang-format or npm (brew install clang-format node)"
     return 0
   fi
-  sources=$(find src console web tests fuzz bench \( -name '*.cpp' -o -name '*.h' -o -name '*.c' \) \
+  sources=$(find src console web judge tests fuzz bench \( -name '*.cpp' -o -name '*.h' -o -name '*.c' \) \
     -not -path '*/node_modules/*' | sort)
   # Other versions of clang-format lay out some lines differently.
   if clang-format --version | grep -q 'version 14\.'; then
@@ -75,15 +75,17 @@ formatting() {
 # only its findings are worth showing.
 tidy() {
   # The sources this build compiles: the Windows side of the console is
-  # compiled by tests/run_windows.sh, with -Werror.
+  # compiled by tests/run_windows.sh, with -Werror; the judge is built on
+  # Linux alone.
   local source sources="" status
   if ! command -v clang-tidy >/dev/null; then
     skip="no clang-tidy (brew install llvm)"
     return 0
   fi
-  for source in src/*.cpp console/*.cpp; do
+  for source in src/*.cpp console/*.cpp judge/*.cpp; do
     case $source in
       *ConsolePlatformWindows.cpp) ;;
+      judge/*) [ "$(uname -s)" != Linux ] || sources="$sources $source" ;;
       *) sources="$sources $source" ;;
     esac
   done

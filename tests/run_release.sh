@@ -8,8 +8,9 @@
 #   (debootstrap --variant=minbase, plus man-db to look for the page), where
 #   TestQueue on the PATH runs every session file byte for byte and
 #   man -w TestQueue finds its page;
-# - the program from the .tar.gz runs every session file byte for byte, and
-#   its manual page renders without a warning;
+# - the program from the .tar.gz runs every session file byte for byte, the
+#   judge beside it passes it, and both manual pages render without a
+#   warning; the installed judge passes the installed program too;
 # - TestQueue.exe from the .zip does the same under Wine;
 # - the one-file page, opened from disk in headless Chromium, gives every
 #   typed plain-text session file's output.
@@ -91,15 +92,29 @@ installed() { $sudo chroot "$root" sh -c 'exec TestQueue'; }
 sessions_run_by installed
 page=$($sudo chroot "$root" man -w TestQueue)
 [ "$page" = /usr/share/man/man1/TestQueue.1.gz ] || { echo "man -w TestQueue: $page"; exit 1; }
-echo "installed: TestQueue on the PATH runs every session file; man -w finds $page"
+judge_page=$($sudo chroot "$root" man -w testqueue-judge)
+[ "$judge_page" = /usr/share/man/man1/testqueue-judge.1.gz ] ||
+  { echo "man -w testqueue-judge: $judge_page"; exit 1; }
+# The installed judge grades the installed program, in bubblewrap (which
+# the package recommends).
+$sudo chroot "$root" testqueue-judge --random 50 /usr/bin/TestQueue >"$work/judge.log" 2>&1 ||
+  { cat "$work/judge.log"; exit 1; }
+grep -q 'sandbox: bubblewrap' "$work/judge.log" || { cat "$work/judge.log"; exit 1; }
+echo "installed: TestQueue on the PATH runs every session file, testqueue-judge passes it in"
+echo "bubblewrap, and man -w finds $page and $judge_page"
 
 echo "== the program from the .tar.gz"
 tar -C "$work" -xzf "$dist/TestQueue-$version-linux-x86_64.tar.gz"
 unpacked=$work/TestQueue-$version-linux-x86_64
 sessions_run_by "$unpacked/TestQueue"
-warnings=$(MANWIDTH=80 man --warnings -l "$unpacked/TestQueue.1" 2>&1 >/dev/null || true)
-[ -z "$warnings" ] || { echo "the manual page: $warnings"; exit 1; }
-echo "unpacked: it runs every session file, and its manual page renders cleanly"
+"$unpacked/testqueue-judge" --random 50 "$unpacked/TestQueue" >"$work/judge.log" 2>&1 ||
+  { cat "$work/judge.log"; exit 1; }
+for manual in TestQueue.1 testqueue-judge.1; do
+  warnings=$(MANWIDTH=80 man --warnings -l "$unpacked/$manual" 2>&1 >/dev/null || true)
+  [ -z "$warnings" ] || { echo "the manual page $manual: $warnings"; exit 1; }
+done
+echo "unpacked: it runs every session file, its judge passes it, and both manual pages"
+echo "render cleanly"
 
 echo "== TestQueue.exe from the .zip, under Wine"
 unzip -q "$dist/TestQueue-$version-windows-x86_64.zip" -d "$work"

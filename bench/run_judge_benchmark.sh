@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# Measures testqueue-judge, each figure against its target, side by side in
+# one run on the same sessions (1 tour and 999 random ones, saved by the
+# judge itself) and the same program (TestQueue, which passes them all):
+# - sessions judged per second with one job, against a bare loop that only
+#   forks, execs, feeds and waits for the program (bench/bare_loop.cpp):
+#   at least 0.8 times the loop without the sandbox, 0.5 times with it;
+# - --jobs N against --jobs 1, up to the number of cores: at least 0.7 N
+#   times as fast;
+# - one program on 1,000 sessions, and the time shrinking takes for a
+#   program with a typical fault.
+# Exits 1 when a target is missed.
+#
+# usage: bench/run_judge_benchmark.sh [RUNS]    (RUNS paired runs, default 5)
+# needs: Linux, with cmake, g++, cc and bubblewrap (installed when missing)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+if [ "$(uname -s)" != Linux ]; then
+  echo "The judge's benchmark runs on Linux only, as the judge does." >&2
+  exit 1
+fi
+runs=${1:-5}
+build="build-bench"
+bash .ci/install-deps program judge </dev/null
+cmake -S . -B "$build" -DTESTQUEUE_TESTS=OFF >/dev/null
+cmake --build "$build" --target TestQueue testqueue-judge bare_loop -j 4 >/dev/null
+judge=$build/judge/testqueue-judge
+program=$build/TestQueue
+loop=$build/bench/bare_loop
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/sessions"
+"$judge" --random 999 --save-sessions "$work/sessions" --jobs 1 "$program" >/dev/null
+sessions=("$work"/sessions/*.in)
+count=${#sessions[@]}
+cores=$(nproc 2>/dev/null || getconf _NPROCESSORS_ONLN)
+
+# Seconds a command takes, to the millisecond.
+elapsed() {
+  local start end
+  start=$(date +%s%N)
+  "$@" >/dev/null 2>&1 || true
+  end=$(date +%s%N)
+  awk -v ns=$((end - start)) 'BEGIN { printf "%.3f", ns / 1e9 }'
+}
+median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+failed=0
+# calc EXPRESSION: awk's arithmetic, to two decimals.
+calc() { awk "BEGIN { printf \"%.2f\", $1 }"; }
+# report NAME VALUE TARGET: a figure that must be at least its target.
+report() {
+  local verdict=met
+  if awk -v v="$2" -v t="$3" 'BEGIN { exit !(v < t) }'; then
+    verdict=MISSED
+    failed=1
+  fi
+  printf '%-58s %8s   target >= %-5s %s\n' "$1" "$2" "$3" "$verdict"
+}
+
+echo "== $count sessions, one job, paired runs A B C A B C ... ($runs each)"
+loop_times=() open_times=() boxed_times=()
+for _ in $(seq "$runs"); do
+  loop_times+=("$(elapsed "$loop" "$program" "${sessions[@]}")")
+  open_times+=("$(elapsed "$judge" --random 999 --jobs 1 --no-sandbox "$program")")
+  boxed_times+=("$(elapsed "$judge" --random 999 --jobs 1 "$program")")
+done
+loop_time=$(median "${loop_times[@]}")
+open_time=$(median "${open_times[@]}")
+boxed_time=$(median "${boxed_times[@]}")
+printf 'bare loop %s s (%s sessions/s), judge without sandbox %s s, with it %s s\n' \
+  "$loop_time" "$(calc "$count / $loop_time")" "$open_time" "$boxed_time"
+report "sessions/s, judge without sandbox / bare loop" "$(calc "$loop_time / $open_time")" 0.8
+report "sessions/s, judge with bubblewrap / bare loop" "$(calc "$loop_time / $boxed_time")" 0.5
+
+echo "== --jobs N, with bubblewrap, on 16 times the sessions"
+one=$(median "$(elapsed "$judge" --random 15999 --jobs 1 "$program")" \
+  "$(elapsed "$judge" --random 15999 --jobs 1 "$program")")
+counts=""
+for jobs in 2 4 8 16 32 64; do
+  [ "$jobs" -lt "$cores" ] && counts="$counts $jobs"
+done
+[ "$cores" -gt 1 ] && counts="$counts $cores"
+for jobs in $counts; do
+  many=$(median "$(elapsed "$judge" --random 15999 --jobs "$jobs" "$program")" \
+    "$(elapsed "$judge" --random 15999 --jobs "$jobs" "$program")")
+  report "speed-up of --jobs $jobs (${many} s against ${one} s)" "$(calc "$one / $many")" \
+    "$(calc "0.7 * $jobs")"
+done
+
+echo "== one program on $count sessions, and shrinking"
+printf '%-58s %8s s\n' "TestQueue on $count sessions, default jobs" \
+  "$(elapsed "$judge" --random 999 "$program")"
+for fault in FAULT_FULL_NO_MODULO FAULT_MESSAGE_WORD FAULT_REMOVE_CLEARS; do
+  cc -O1 -w -D"$fault" -o "$work/student" tests/judge/students/student.c
+  line=$("$judge" --random 999 "$work/student" | grep -o 'shrunk in [0-9]* tries, [0-9]* ms' || true)
+  printf '%-58s %s\n' "shrinking ${fault#FAULT_}" "${line:-not shrunk}"
+done
+exit "$failed"

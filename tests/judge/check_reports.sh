@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# The judge's JSON report against the schema in the README, and its JUnit
+# XML against tests/judge/junit.xsd, for programs of every verdict.
+#
+# usage: check_reports.sh JUDGE STUDENTS_DIR SOURCE_DIR
+set -euo pipefail
+judge=$1
+students=$2
+source=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# The README's schema is the first json block after its heading.
+sed -n '/^### The JSON report/,/^### /p' "$source/README.md" |
+  sed -n '/^```json$/,/^```$/p' | sed '1d;$d' >"$work/schema.json"
+[ -s "$work/schema.json" ] || {
+  echo "no JSON schema found in the README"
+  exit 1
+}
+
+mkdir "$work/sessions"
+printf '0\n3 1\n3 2\n5\n6\n9\n' >"$work/sessions/two.in"
+printf 'epilogh 0-6:' >"$work/sessions/two.out"
+status=0
+"$judge" --random 20 --sessions-dir "$work/sessions" --json "$work/report.json" \
+  --junit "$work/report.xml" "$students/student_faithful" "$students/student_fault_full_no_modulo" \
+  "$students/attack_crash" "$students/attack_hang" "$work/missing" --timeout 1 >"$work/human.txt" ||
+  status=$?
+if [ "$status" -ne 1 ]; then
+  echo "the judge exited with $status, not 1"
+  cat "$work/human.txt"
+  exit 1
+fi
+
+/usr/bin/python3 - "$work/schema.json" "$work/report.json" <<'PYTHON'
+import json, sys
+import jsonschema
+schema = json.load(open(sys.argv[1]))
+report = json.load(open(sys.argv[2]))
+jsonschema.Draft202012Validator.check_schema(schema)
+jsonschema.validate(report, schema, cls=jsonschema.Draft202012Validator)
+verdicts = [p["verdict"] for p in report["programs"]]
+assert verdicts == ["pass", "fail", "crash", "timeout", "error"], verdicts
+failure = report["programs"][1]["counterexample"]
+assert failure["expected"] != failure["actual"], failure
+assert "your sessions never insert into a full queue" in report["teacher_sessions_miss"]
+print("JSON report: valid,", ", ".join(verdicts))
+PYTHON
+xmllint --noout --schema "$source/tests/judge/junit.xsd" "$work/report.xml"
