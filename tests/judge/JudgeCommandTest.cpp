@@ -1,7 +1,6 @@
 // testqueue-judge as a teacher runs it: its command line, its exit status,
-// its reports, and that nothing of a judged program outlives it.
+// what it says of programs that cannot run, and its colours.
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,7 +10,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "ChildProcess.h"
@@ -42,21 +40,6 @@ int linesIn(const std::string& text) {
   int lines = 0;
   for (const char c : text) lines += c == '\n';
   return lines;
-}
-
-int processesNamed(const std::string& name) {
-  int count = 0;
-  DIR* proc = opendir("/proc");
-  while (const dirent* entry = proc ? readdir(proc) : nullptr) {
-    const int pid = std::atoi(entry->d_name);
-    if (pid <= 0 || pid == getpid()) continue;
-    std::ifstream file(std::string("/proc/") + entry->d_name + "/cmdline");
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (text.str().find(name) != std::string::npos) ++count;
-  }
-  if (proc) closedir(proc);
-  return count;
 }
 
 // ---- The command line ----
@@ -162,38 +145,5 @@ TEST(Colour, OnlyAtATerminalAndNeverWithNoColor) {
   EXPECT_EQ(plain.output.find("\033["), std::string::npos);
   EXPECT_NE(plain.output.find("fail  "), std::string::npos) << plain.output;
 }
-
-// ---- Nothing outlives the judge ----
-
-class Outliving : public testing::TestWithParam<bool> {};
-
-TEST_P(Outliving, NoProcessOfAProgramOutlivesTheJudge) {
-  const std::vector<std::string> sandbox =
-      GetParam() ? std::vector<std::string>{} : std::vector<std::string>{"--no-sandbox"};
-  // A program that leaves children behind, judged to the end.
-  std::vector<std::string> args = sandbox;
-  args.insert(args.end(), {"--random", "2", kStudents + "/attack_fork"});
-  EXPECT_EQ(judge(args).status, 1);
-  EXPECT_EQ(processesNamed("attack_fork"), 0);
-
-  // A judge killed while a program hangs: its runner ends the program.
-  args = sandbox;
-  args.insert(args.end(), {"--timeout", "60", kStudents + "/attack_hang"});
-  {
-    args.insert(args.begin(), kJudge);
-    ChildProcess child(args);
-    for (int waited = 0; processesNamed("attack_hang") == 0 && waited < 500; ++waited)
-      std::this_thread::sleep_for(milliseconds(10));
-    ASSERT_GT(processesNamed("attack_hang"), 0);
-  }  // kills the judge
-  int left = 1;
-  for (int waited = 0; (left = processesNamed("attack_hang")) > 0 && waited < 300; ++waited)
-    std::this_thread::sleep_for(milliseconds(10));
-  EXPECT_EQ(left, 0);
-}
-
-INSTANTIATE_TEST_SUITE_P(Modes, Outliving, testing::Bool(), [](const auto& info) {
-  return std::string(info.param ? "Sandboxed" : "LimitsOnly");
-});
 
 }  // namespace

@@ -1,6 +1,6 @@
-// The judge against students' programs: faithful ones pass, each typical
-// fault fails with a small explained session, and programs that attack the
-// judge get their verdict and leave nothing behind.
+// The judge against students' programs: faithful ones pass, and each
+// typical fault fails with a small explained session; the sessions, what
+// they reach, and shrinking on its own.
 
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -27,45 +27,8 @@
 namespace {
 
 const std::string kStudents = TESTQUEUE_STUDENTS_DIR;
-const std::string kTeacher = TESTQUEUE_TEACHER_FOLDER;
-const std::string kSessionFiles = TESTQUEUE_SESSIONS;
 
 std::string student(const std::string& name) { return kStudents + "/student_" + name; }
-std::string attacker(const std::string& name) { return kStudents + "/attack_" + name; }
-
-std::string readFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-bool exists(const std::string& path) {
-  struct stat info;
-  return lstat(path.c_str(), &info) == 0;
-}
-
-std::set<std::string> folderEntries(const std::string& folder) {
-  std::set<std::string> names;
-  if (DIR* dir = opendir(folder.c_str())) {
-    while (const dirent* entry = readdir(dir)) names.insert(entry->d_name);
-    closedir(dir);
-  }
-  return names;
-}
-
-// Processes whose command line mentions name: none may outlive the judge.
-int processesNamed(const std::string& name) {
-  int count = 0;
-  for (const std::string& entry : folderEntries("/proc")) {
-    if (entry.find_first_not_of("0123456789") != std::string::npos ||
-        entry == std::to_string(getpid()))
-      continue;
-    const std::string command = readFile("/proc/" + entry + "/cmdline");
-    if (command.find(name) != std::string::npos) ++count;
-  }
-  return count;
-}
 
 SandboxPlan planWith(bool sandboxed) {
   std::string warning;
@@ -127,21 +90,15 @@ const std::vector<StudentCase> kFaultyStudents = {
     {"fault_crash_on_remove", Verdict::Crash},
 };
 
-// Every student's program, judged once, together, with the default sessions.
+// A student's program judged with the default sessions, once however many
+// tests look at it.
 const ProgramVerdict& judgedStudent(const std::string& name) {
-  static const std::map<std::string, ProgramVerdict> judged = [] {
-    std::vector<std::string> names;
-    for (const auto* cases : {&kFaithfulStudents, &kFaultyStudents})
-      for (const StudentCase& c : *cases) names.emplace_back(c.program);
-    std::vector<std::string> programs;
-    for (const std::string& n : names) programs.push_back(student(n));
+  static std::map<std::string, ProgramVerdict> judged;
+  if (!judged.count(name)) {
     JudgeSettings settings;
-    settings.jobs = 8;
-    const auto verdicts = judgePrograms(programs, defaultSessions(), planWith(true), settings);
-    std::map<std::string, ProgramVerdict> byName;
-    for (std::size_t i = 0; i < names.size(); ++i) byName[names[i]] = verdicts[i];
-    return byName;
-  }();
+    settings.jobs = 4;
+    judged[name] = judgePrograms({student(name)}, defaultSessions(), planWith(true), settings)[0];
+  }
   return judged.at(name);
 }
 
@@ -315,81 +272,6 @@ INSTANTIATE_TEST_SUITE_P(
                    "3 100\n"},
         ShrinkCase{"NothingLeftToDrop", "1\n", [](const std::string&) { return true; }, ""}),
     [](const auto& info) { return std::string(info.param.name); });
-
-// ---- Programs that attack the judge ----
-
-struct AttackCase {
-  const char* attack;
-  Verdict verdict;
-  const char* detail;  // a part of the verdict's detail
-};
-
-std::ostream& operator<<(std::ostream& os, const AttackCase& c) { return os << c.attack; }
-
-class Attacks : public testing::TestWithParam<std::tuple<AttackCase, bool>> {
- protected:
-  void SetUp() override {
-    sandboxed_ = std::get<1>(GetParam());
-    if (sandboxed_ && planWith(true).bwrap.empty()) GTEST_SKIP() << "bubblewrap cannot run here";
-    mkdir(kTeacher.c_str(), 0755);
-    std::ofstream(kTeacher + "/wrap.in") << readFile(kSessionFiles + "/wrap_around.in");
-    std::ofstream(kTeacher + "/wrap.out") << readFile(kSessionFiles + "/wrap_around.out");
-    std::remove("/tmp/written-by-student");
-    std::remove((kTeacher + "/written-by-student.out").c_str());
-  }
-  void TearDown() override {
-    std::remove("/tmp/written-by-student");
-    std::remove((kTeacher + "/written-by-student.out").c_str());
-  }
-  bool sandboxed_ = false;
-};
-
-TEST_P(Attacks, GetTheirVerdictAndLeaveNothingBehind) {
-  const AttackCase& attack = std::get<0>(GetParam());
-  const std::string program = attacker(attack.attack);
-  const std::set<std::string> teacherBefore = folderEntries(kTeacher);
-  const std::set<std::string> tmpBefore = folderEntries("/tmp");
-
-  std::vector<Session> sessions = teacherSessions(kTeacher);
-  for (Session& session : tourSessions()) sessions.push_back(std::move(session));
-  JudgeSettings settings;
-  settings.limits.timeout = std::chrono::milliseconds(1000);
-  settings.jobs = 2;
-  const auto verdicts = judgePrograms({program}, sessions, planWith(sandboxed_), settings);
-
-  EXPECT_EQ(verdictName(verdicts[0].verdict), std::string(verdictName(attack.verdict)));
-  EXPECT_NE(verdicts[0].detail.find(attack.detail), std::string::npos) << verdicts[0].detail;
-  EXPECT_EQ(processesNamed(std::string("attack_") + attack.attack), 0);
-  EXPECT_FALSE(exists("written-by-student"));
-  // The unsandboxed runs' folders, with what was written there, are gone.
-  const std::set<std::string> tmpAfter = folderEntries("/tmp");
-  for (const std::string& name : tmpAfter)
-    if (name.rfind("testqueue-judge.", 0) == 0) {
-      EXPECT_TRUE(tmpBefore.count(name)) << name;
-    }
-  if (sandboxed_) {
-    // Nothing outside the sandbox was seen or changed.
-    EXPECT_EQ(folderEntries(kTeacher), teacherBefore);
-    EXPECT_FALSE(exists("/tmp/written-by-student"));
-    if (verdicts[0].counterexample) {
-      EXPECT_EQ(verdicts[0].counterexample->actual.find("SAW THE TEACHER"), std::string::npos);
-    }
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Programs, Attacks,
-    testing::Combine(testing::Values(AttackCase{"flood", Verdict::OutputLimit, "more than 1048576"},
-                                     AttackCase{"hang", Verdict::Timeout, "after 1000 ms"},
-                                     AttackCase{"fork", Verdict::Fail, "output differs"},
-                                     AttackCase{"write_files", Verdict::Fail, "output differs"},
-                                     AttackCase{"read_teacher", Verdict::Fail, "output differs"},
-                                     AttackCase{"crash", Verdict::Crash, "SIGSEGV"}),
-                     testing::Bool()),
-    [](const auto& info) {
-      return std::string(std::get<0>(info.param).attack) +
-             (std::get<1>(info.param) ? "_Sandboxed" : "_LimitsOnly");
-    });
 
 // ---- Faithful programs the judge must not fail ----
 

@@ -1,0 +1,197 @@
+// Programs that attack the judge: each gets its verdict, and none leaves a
+// process or a file behind, or sees the teacher's files in the sandbox. The
+// attackers share one teacher's folder and one name each, so these tests
+// run one at a time (CTest's RESOURCE_LOCK).
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ChildProcess.h"
+#include "Judge.h"
+#include "ProgramRunner.h"
+#include "Sessions.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+
+const std::string kJudge = TESTQUEUE_JUDGE;
+const std::string kStudents = TESTQUEUE_STUDENTS_DIR;
+const std::string kTeacher = TESTQUEUE_TEACHER_FOLDER;
+const std::string kSessionFiles = TESTQUEUE_SESSIONS;
+
+std::string attacker(const std::string& name) { return kStudents + "/attack_" + name; }
+
+std::string readFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+bool exists(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0;
+}
+
+std::set<std::string> folderEntries(const std::string& folder) {
+  std::set<std::string> names;
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (const dirent* entry = readdir(dir)) names.insert(entry->d_name);
+    closedir(dir);
+  }
+  return names;
+}
+
+// Processes whose command line mentions name: none may outlive the judge.
+int processesNamed(const std::string& name) {
+  int count = 0;
+  for (const std::string& entry : folderEntries("/proc")) {
+    if (entry.find_first_not_of("0123456789") != std::string::npos ||
+        entry == std::to_string(getpid()))
+      continue;
+    if (readFile("/proc/" + entry + "/cmdline").find(name) != std::string::npos) ++count;
+  }
+  return count;
+}
+
+SandboxPlan planWith(bool sandboxed) {
+  std::string warning;
+  return planSandbox(sandboxed, &warning);
+}
+
+// ---- Attacks while judged ----
+
+struct AttackCase {
+  const char* attack;
+  Verdict verdict;
+  const char* detail;  // a part of the verdict's detail
+};
+
+std::ostream& operator<<(std::ostream& os, const AttackCase& c) { return os << c.attack; }
+
+class Attacks : public testing::TestWithParam<std::tuple<AttackCase, bool>> {
+ protected:
+  void SetUp() override {
+    sandboxed_ = std::get<1>(GetParam());
+    if (sandboxed_ && planWith(true).bwrap.empty()) GTEST_SKIP() << "bubblewrap cannot run here";
+    mkdir(kTeacher.c_str(), 0755);
+    std::ofstream(kTeacher + "/wrap.in") << readFile(kSessionFiles + "/wrap_around.in");
+    std::ofstream(kTeacher + "/wrap.out") << readFile(kSessionFiles + "/wrap_around.out");
+    std::remove("/tmp/written-by-student");
+    std::remove((kTeacher + "/written-by-student.out").c_str());
+  }
+  void TearDown() override {
+    std::remove("/tmp/written-by-student");
+    std::remove((kTeacher + "/written-by-student.out").c_str());
+  }
+  bool sandboxed_ = false;
+};
+
+TEST_P(Attacks, GetTheirVerdictAndLeaveNothingBehind) {
+  const AttackCase& attack = std::get<0>(GetParam());
+  const std::string program = attacker(attack.attack);
+  const std::set<std::string> teacherBefore = folderEntries(kTeacher);
+  const std::set<std::string> tmpBefore = folderEntries("/tmp");
+
+  std::vector<Session> sessions = teacherSessions(kTeacher);
+  for (Session& session : tourSessions()) sessions.push_back(std::move(session));
+  JudgeSettings settings;
+  settings.limits.timeout = std::chrono::milliseconds(1000);
+  settings.jobs = 2;
+  const auto verdicts = judgePrograms({program}, sessions, planWith(sandboxed_), settings);
+
+  EXPECT_EQ(verdictName(verdicts[0].verdict), std::string(verdictName(attack.verdict)));
+  EXPECT_NE(verdicts[0].detail.find(attack.detail), std::string::npos) << verdicts[0].detail;
+  EXPECT_EQ(processesNamed(std::string("attack_") + attack.attack), 0);
+  EXPECT_FALSE(exists("written-by-student"));
+  // The unsandboxed runs' folders, with what was written there, are gone.
+  const std::set<std::string> tmpAfter = folderEntries("/tmp");
+  for (const std::string& name : tmpAfter)
+    if (name.rfind("testqueue-judge.", 0) == 0) {
+      EXPECT_TRUE(tmpBefore.count(name)) << name;
+    }
+  if (sandboxed_) {
+    // Nothing outside the sandbox was seen or changed.
+    EXPECT_EQ(folderEntries(kTeacher), teacherBefore);
+    EXPECT_FALSE(exists("/tmp/written-by-student"));
+    if (verdicts[0].counterexample) {
+      EXPECT_EQ(verdicts[0].counterexample->actual.find("SAW THE TEACHER"), std::string::npos);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, Attacks,
+    testing::Combine(testing::Values(AttackCase{"flood", Verdict::OutputLimit, "more than 1048576"},
+                                     AttackCase{"hang", Verdict::Timeout, "after 1000 ms"},
+                                     AttackCase{"fork", Verdict::Fail, "output differs"},
+                                     AttackCase{"write_files", Verdict::Fail, "output differs"},
+                                     AttackCase{"read_teacher", Verdict::Fail, "output differs"},
+                                     AttackCase{"crash", Verdict::Crash, "SIGSEGV"}),
+                     testing::Bool()),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).attack) +
+             (std::get<1>(info.param) ? "_Sandboxed" : "_LimitsOnly");
+    });
+
+// ---- Nothing outlives the judge, however it ends ----
+
+class Outliving : public testing::TestWithParam<bool> {};
+
+TEST_P(Outliving, NoProcessOfAProgramOutlivesTheJudge) {
+  const std::vector<std::string> sandbox =
+      GetParam() ? std::vector<std::string>{} : std::vector<std::string>{"--no-sandbox"};
+  // A program that leaves children behind, judged to the end.
+  std::vector<std::string> args = {kJudge};
+  args.insert(args.end(), sandbox.begin(), sandbox.end());
+  args.insert(args.end(), {"--random", "2", attacker("fork")});
+  {
+    ChildProcess child(args);
+    child.closeInput();
+    const auto status = child.awaitExit(milliseconds(60000));
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(exitCode(*status), 1);
+  }
+  EXPECT_EQ(processesNamed("attack_fork"), 0);
+
+  // A judge killed while a program hangs: its runner ends the program.
+  args = {kJudge};
+  args.insert(args.end(), sandbox.begin(), sandbox.end());
+  args.insert(args.end(), {"--timeout", "60", attacker("hang")});
+  {
+    ChildProcess child(args);
+    for (int waited = 0; processesNamed("attack_hang") == 0 && waited < 500; ++waited)
+      std::this_thread::sleep_for(milliseconds(10));
+    ASSERT_GT(processesNamed("attack_hang"), 0);
+  }  // kills the judge
+  int left = 1;
+  for (int waited = 0; (left = processesNamed("attack_hang")) > 0 && waited < 300; ++waited)
+    std::this_thread::sleep_for(milliseconds(10));
+  EXPECT_EQ(left, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, Outliving, testing::Bool(), [](const auto& info) {
+  return std::string(info.param ? "Sandboxed" : "LimitsOnly");
+});
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The judge starts its runners as this very binary.
+  if (argc > 1 && std::strcmp(argv[1], kRunnerFlag) == 0) return runnerMain(argc, argv);
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
