@@ -228,7 +228,16 @@ void emptyFolderIfTouched(const char* folder) {
   if (stat(folder, &info) == 0) emptiedAt = info.st_mtim;
 }
 
-[[noreturn]] void startProgram(const char* program, const int* fds, const RunRequest& request,
+// What a run is started with, made before the fork: past the limits, a
+// child allocates nothing (a sanitized runner could not).
+struct Start {
+  std::string program;
+  std::string name;
+  std::string home;
+  std::string tmpdir;
+};
+
+[[noreturn]] void startProgram(const Start& start, const int* fds, const RunRequest& request,
                                const char* scratch, int errorPipe) {
   setpgid(0, 0);
   dup2(fds[0], 0);
@@ -249,15 +258,11 @@ void emptyFolderIfTouched(const char* folder) {
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
   if (chdir(scratch) != 0) _exit(127);
-  const std::string name = baseName(program);
-  char* const argv[] = {const_cast<char*>(name.c_str()), nullptr};
-  // Its home and its temporary files are the scratch folder too.
-  const std::string home = std::string("HOME=") + scratch;
-  const std::string tmpdir = std::string("TMPDIR=") + scratch;
+  char* const argv[] = {const_cast<char*>(start.name.c_str()), nullptr};
   char* const environment[] = {const_cast<char*>("PATH=/usr/bin:/bin"),
-                               const_cast<char*>(home.c_str()), const_cast<char*>(tmpdir.c_str()),
-                               nullptr};
-  execve(program, argv, environment);
+                               const_cast<char*>(start.home.c_str()),
+                               const_cast<char*>(start.tmpdir.c_str()), nullptr};
+  execve(start.program.c_str(), argv, environment);
   const int error = errno;
   if (write(errorPipe, &error, sizeof error) < 0) _exit(127);
   _exit(127);
@@ -269,8 +274,11 @@ bool serveRun(const char* program, bool sandboxed, const char* scratch, const Ru
               const int* fds) {
   int errorPipe[2];
   if (pipe2(errorPipe, O_CLOEXEC) != 0) return false;
+  // Its home and its temporary files are the scratch folder too.
+  const Start start{program, baseName(program), std::string("HOME=") + scratch,
+                    std::string("TMPDIR=") + scratch};
   const pid_t pid = fork();
-  if (pid == 0) startProgram(program, fds, request, scratch, errorPipe[1]);
+  if (pid == 0) startProgram(start, fds, request, scratch, errorPipe[1]);
   close(fds[0]);
   close(fds[1]);
   close(errorPipe[1]);

@@ -47,6 +47,14 @@ std::string xmlEscape(const std::string& text) {
 
 std::string xmlText(const std::string& text) { return xmlEscape(visible(text)); }
 
+// An attribute keeps its line ends only as references.
+std::string xmlAttribute(const std::string& text) {
+  std::string escaped;
+  for (const char c : xmlEscape(text))
+    escaped += c == '\n' ? std::string("&#10;") : std::string(1, c);
+  return escaped;
+}
+
 }  // namespace
 
 std::string jsonString(const std::string& text) {
@@ -178,11 +186,13 @@ void writeJunitReport(std::ostream& out, const JudgeSummary& summary) {
         ++errors;
       } else if (v.failedSession >= end) {
       } else if (v.failedSession >= begin) {
-        const std::string message = std::string(verdictName(v.verdict)) + ": " + v.detail;
-        cases += "\n      <failure message=\"" + xmlText(message) + "\" type=\"" +
-                 verdictName(v.verdict) + "\">" +
-                 xmlEscape(v.counterexample ? v.counterexample->explanation : message) +
-                 "</failure>\n    ";
+        // The explained counterexample is the failure's message, which
+        // most readers show, and its text too.
+        const std::string message =
+            std::string(verdictName(v.verdict)) + ": " + v.detail + "\n" +
+            (v.counterexample ? v.counterexample->explanation : std::string());
+        cases += "\n      <failure message=\"" + xmlAttribute(message) + "\" type=\"" +
+                 verdictName(v.verdict) + "\">" + xmlEscape(message) + "</failure>\n    ";
         ++failures;
       } else {
         cases += "<skipped message=\"not run: an earlier session failed\"/>";

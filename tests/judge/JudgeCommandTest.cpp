@@ -90,6 +90,14 @@ TEST(Command, PrintsItsSeedAndExitsWith0WhenEveryProgramPasses) {
       << ran.output;
 }
 
+TEST(Command, WithoutTheSandboxItSaysSoInOneLine) {
+  const Ran open = judge({"--no-sandbox", "--random", "1", kStudents + "/student_faithful"});
+  EXPECT_EQ(open.status, 0);
+  EXPECT_EQ(linesIn(open.errors), 1) << open.errors;
+  EXPECT_NE(open.errors.find("warning: running programs without a sandbox"), std::string::npos);
+  EXPECT_NE(open.output.find("sandbox: limits only"), std::string::npos);
+}
+
 // ---- Programs that cannot run at all ----
 
 struct UnstartableCase {

@@ -47,3 +47,12 @@ assert "your sessions never insert into a full queue" in report["teacher_session
 print("JSON report: valid,", ", ".join(verdicts))
 PYTHON
 xmllint --noout --schema "$source/tests/judge/junit.xsd" "$work/report.xml"
+# The failure's message is the explained counterexample, line ends and all.
+message=$(xmllint --xpath 'string(//testsuite[2]//failure/@message)' "$work/report.xml")
+case $message in
+  "fail: the output differs"*"The smallest session that shows it:"*"Round by round:"*) ;;
+  *)
+    echo "the JUnit failure's message is not the explained counterexample: $message"
+    exit 1
+    ;;
+esac
