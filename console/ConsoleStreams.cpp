@@ -54,9 +54,11 @@ ConsoleInputBuffer::int_type ConsoleInputBuffer::underflow() {
     ended_ = true;
     return traits_type::eof();
   }
-  // A read error (a closed descriptor, say) ends the input like its end.
+  // A read error (a closed descriptor, say) ends the input too, and is
+  // kept, for the program to report rather than pass for an end.
   const long got = readSome(buffer_, sizeof buffer_);
   if (got <= 0) {
+    if (got < 0) error_ = errno != 0 ? errno : EIO;
     ended_ = true;
     return traits_type::eof();
   }

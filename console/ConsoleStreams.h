@@ -51,6 +51,10 @@ class ConsoleInputBuffer : public std::streambuf {
   // True once the input has ended (or failed): no read will be made again.
   bool ended() const { return ended_; }
 
+  // errno of the read that failed, 0 when the input ended by itself or
+  // goes on. The menu meets a failed read as the end of input.
+  int error() const { return error_; }
+
  protected:
   // Fetches up to capacity bytes, waiting for at least one. Returns the
   // count, 0 at the end of input, -1 with errno set on an error. Tests
@@ -63,6 +67,7 @@ class ConsoleInputBuffer : public std::streambuf {
   int fd_;                           // where the bytes come from
   std::streambuf* flushFirst_;       // output to flush before waiting
   bool ended_ = false;               // the end is final: never asked twice
+  int error_ = 0;                    // errno of the read that failed, if one did
   char buffer_[kConsoleBufferSize];  // bytes read but not yet taken
 };
 

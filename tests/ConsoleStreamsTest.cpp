@@ -59,6 +59,25 @@ TEST_F(ConsoleMenu, EndOfInputIsNeverAskedTwice) {
   EXPECT_EQ(output.text, kPrompt + "Read input:no input is read\n" + kPrompt);
 }
 
+TEST(ConsoleInput, AFailedReadEndsTheInputAndIsKept) {
+  CapturedOutput output;
+  ChunkedInput feed("0\n3\n", {}, &output);
+  feed.failAtTheEnd(EIO);
+  EXPECT_EQ(runMenuThrough(feed, output), 0);  // the menu meets it as an end
+  EXPECT_TRUE(feed.ended());
+  EXPECT_EQ(feed.error(), EIO);
+  EXPECT_EQ(output.text, kPrompt + "... klhsh DhmiourgiaOura\n" + kPrompt +
+                             "Read input:no input is read\n" + kPrompt);
+}
+
+TEST(ConsoleInput, TheEndOfInputIsNoError) {
+  CapturedOutput output;
+  ChunkedInput feed("0\n", {}, &output);
+  EXPECT_EQ(runMenuThrough(feed, output), 0);
+  EXPECT_TRUE(feed.ended());
+  EXPECT_EQ(feed.error(), 0);
+}
+
 TEST_F(ConsoleMenu, LostOutputStopsReadingAndFails) {
   output.limitTo(0);
   EXPECT_EQ(run("1\n1\n1\n1\n", {2}), 1);

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -125,15 +126,27 @@ INSTANTIATE_TEST_SUITE_P(
     Streams, Redirected,
     testing::Values(
         Redirection{"EmptyInput", "exec \"$0\" </dev/null", 0, kPrompt, 0},
-        Redirection{"ClosedInput", "exec \"$0\" <&-", 0, kPrompt, 0},
+        // A failed read is not the end of input: it is said, and fails.
+        Redirection{"ClosedInput", "exec \"$0\" <&-", 1, kPrompt, EBADF},
+        Redirection{"FolderAsInput", "exec \"$0\" <\"$1\"", 1, kPrompt, EISDIR},
         Redirection{"ArgumentsAreIgnored", "exec \"$0\" --help -x 3 <\"$1/end_at_once.in\"", 0,
                     kPrompt, 0},
         Redirection{"OutputToFullDevice", "exec \"$0\" <\"$1/fill_and_drain.in\" >/dev/full", 1, "",
                     ENOSPC},
         Redirection{"ClosedOutput", "exec \"$0\" <\"$1/fill_and_drain.in\" >&-", 1, "", EBADF},
-        Redirection{"EndlessInputIntoFullDevice", "yes 1 | \"$0\" >/dev/full", 1, "", ENOSPC},
-        Redirection{"ReaderGoesAway", "yes 1 | \"$0\" | head -c 100", 0,
-                    repeated(kPrompt + "... kenh\n", 100), 0}),
+        Redirection{"EndlessInputIntoFullDevice", "yes 1 | \"$0\" >/dev/full", 1, "", ENOSPC}),
     [](const testing::TestParamInfo<Redirection>& info) { return std::string(info.param.name); });
+
+// The program's own status, not the pipeline's (which is head's): killed by
+// SIGPIPE as its reader goes, so it neither writes on nor hangs.
+TEST(ReaderGoesAway, TheProgramEndsAtOnceBySigPipe) {
+  ChildProcess child(
+      {"/bin/sh", "-c", "yes 1 | { \"$0\"; echo \"status $?\" >&2; } | head -c 100", kProgram});
+  child.closeInput();
+  const auto status = child.awaitExit(10s);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(child.output(), repeated(kPrompt + "... kenh\n", 100));
+  EXPECT_EQ(child.errors(), "status " + std::to_string(128 + SIGPIPE) + "\n");
+}
 
 }  // namespace

@@ -4,12 +4,24 @@ cmake_minimum_required(VERSION 3.20)
 # - no file in src/ has a conditional directive, except a header's include
 #   guard (its first #ifndef and its last #endif);
 # - no folder the core library exports holds a header of an adapter
-#   (console/, web/).
+#   (console/, web/);
+# - every file in src/ includes, of the project's headers, only those in
+#   src/: the core builds with src/ alone on its include path.
 # Run by CTest with SOURCE_DIR and CORE_INCLUDES (folders joined by |).
 
 set(problems "")
 
 file(GLOB core_files "${SOURCE_DIR}/src/*")
+foreach(path IN LISTS core_files)
+  get_filename_component(name "${path}" NAME)
+  file(STRINGS "${path}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  foreach(include IN LISTS includes)
+    string(REGEX REPLACE "^[^\"]*\"([^\"]*)\".*" "\\1" header "${include}")
+    if(NOT EXISTS "${SOURCE_DIR}/src/${header}")
+      list(APPEND problems "src/${name}: includes ${header}, which is not in src/")
+    endif()
+  endforeach()
+endforeach()
 foreach(path IN LISTS core_files)
   file(STRINGS "${path}" conditionals REGEX "^[ \t]*#[ \t]*(if|ifdef|ifndef|elif|else|endif)")
   list(LENGTH conditionals count)

@@ -20,6 +20,10 @@ long CapturedOutput::writeSome(const char* bytes, std::size_t count) {
 
 long ChunkedInput::readSome(char* into, std::size_t capacity) {
   if (output_ != nullptr) transcriptAtEachWait.push_back(output_->text);
+  if (input_.empty() && failure_ != 0) {
+    errno = failure_;
+    return -1;
+  }
   const std::size_t size = sizes_.empty() ? capacity : sizes_[nextSize_++ % sizes_.size()];
   const std::size_t taken = std::min({size, capacity, input_.size()});
   input_.copy(into, taken);

@@ -49,6 +49,10 @@ class ChunkedInput : public ConsoleInputBuffer {
         sizes_(std::move(chunkSizes)),
         output_(output) {}
 
+  // From now on, once its input is all handed over, the next read fails
+  // with failure instead of reporting the end.
+  void failAtTheEnd(int failure) { failure_ = failure; }
+
   // What output had been handed over each time the program waited for
   // input (nothing is recorded without an output).
   std::vector<std::string> transcriptAtEachWait;
@@ -61,6 +65,7 @@ class ChunkedInput : public ConsoleInputBuffer {
   std::vector<std::size_t> sizes_;
   std::size_t nextSize_ = 0;
   CapturedOutput* output_;
+  int failure_ = 0;
 };
 
 struct MenuRun {
