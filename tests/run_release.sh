@@ -95,13 +95,14 @@ page=$($sudo chroot "$root" man -w TestQueue)
 judge_page=$($sudo chroot "$root" man -w testqueue-judge)
 [ "$judge_page" = /usr/share/man/man1/testqueue-judge.1.gz ] ||
   { echo "man -w testqueue-judge: $judge_page"; exit 1; }
-# The installed judge grades the installed program, in bubblewrap (which
-# the package recommends).
+# The installed judge grades the installed program. The package brings
+# bubblewrap, which a chroot cannot use (its root is no mount point): the
+# judge says so and runs with limits only.
+$sudo chroot "$root" dpkg -s bubblewrap >/dev/null || { echo "bubblewrap was not installed"; exit 1; }
 $sudo chroot "$root" testqueue-judge --random 50 /usr/bin/TestQueue >"$work/judge.log" 2>&1 ||
   { cat "$work/judge.log"; exit 1; }
-grep -q 'sandbox: bubblewrap' "$work/judge.log" || { cat "$work/judge.log"; exit 1; }
-echo "installed: TestQueue on the PATH runs every session file, testqueue-judge passes it in"
-echo "bubblewrap, and man -w finds $page and $judge_page"
+echo "installed: TestQueue on the PATH runs every session file, testqueue-judge passes it,"
+echo "and man -w finds $page and $judge_page"
 
 echo "== the program from the .tar.gz"
 tar -C "$work" -xzf "$dist/TestQueue-$version-linux-x86_64.tar.gz"
