@@ -71,6 +71,23 @@ TEST(SlowWriter, ByteAtATimeGivesTheSameTranscript) {
   EXPECT_EQ(child.output(), readFile(kSessions + "/wrap_around.out"));
 }
 
+// Only a console's Ctrl-Z ends the input on Windows: in a pipe, a 0x1A
+// byte that starts a read is a character like any other.
+TEST(PipeConversation, ACtrlZByteInAPipeIsNoEnd) {
+  ChildProcess child({kProgram});
+  ASSERT_TRUE(child.send("0\n"));
+  ASSERT_TRUE(child.awaitOutputEndingWith("... klhsh DhmiourgiaOura\n" + kPrompt, 5s))
+      << child.output();
+  std::this_thread::sleep_for(20ms);  // so that the byte starts a read of its own
+  ASSERT_TRUE(child.send("\x1a\n3 5\n5\n9\n"));
+  const auto status = child.awaitExit(5s);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(exitCode(*status), 0);
+  EXPECT_EQ(child.output(), kPrompt + "... klhsh DhmiourgiaOura\n" + kPrompt +
+                                "not integer input i=0\n... kenh\n" + kPrompt +
+                                "Read input:5... eishx9ei to5\n" + kPrompt + "5-\n" + kPrompt);
+}
+
 // A lost transcript must not pass for a finished one. Windows has no
 // SIGPIPE; on POSIX the program is started with it ignored, as some parents
 // leave it (at its default, the program dies of the signal as Unix tools do).

@@ -4,6 +4,7 @@
 // /dev/full, which Linux has and macOS lacks.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,7 +22,16 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// CPU seconds that this process's reaped children have used.
+double childrenCpuSeconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_CHILDREN, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 TEST(NonBlockingPipes, OutputLargerThanThePipeArrivesWhole) {
+  const double cpuBefore = childrenCpuSeconds();
   ChildProcess child({kProgram}, ChildProcess::Console::NonBlockingPipes);
   std::string input;
   for (int i = 0; i < 20000; ++i) input += "6\n";
@@ -33,6 +43,8 @@ TEST(NonBlockingPipes, OutputLargerThanThePipeArrivesWhole) {
   EXPECT_EQ(exitCode(*status), 0);
   EXPECT_EQ(child.output(), repeated(kPrompt + "0-0-0-0-0-\n", 20000 * 23) + kPrompt);
   EXPECT_EQ(child.errors(), "");
+  // It waited for the full pipe rather than spin on EAGAIN through the pause.
+  EXPECT_LT(childrenCpuSeconds() - cpuBefore, 0.1);
 }
 
 // At a terminal the output holds the echo of what is typed, with \r\n for
@@ -88,6 +100,44 @@ INSTANTIATE_TEST_SUITE_P(
                         false,
                         kPrompt + "0\r\n... klhsh DhmiourgiaOura\r\n" + kPrompt + "9\r\n"}),
     [](const testing::TestParamInfo<TerminalCase>& info) { return std::string(info.param.name); });
+
+// The last line end at the end of input is for a terminal that shows the
+// output: which the input is plays no part.
+struct LastLineEndCase {
+  const char* name;
+  const char* command;  // "$0" the program, "$1" a file for its output
+  bool outputInFile;
+  std::string output;
+};
+
+std::ostream& operator<<(std::ostream& os, const LastLineEndCase& c) { return os << c.name; }
+
+class LastLineEnd : public testing::TestWithParam<LastLineEndCase> {};
+
+TEST_P(LastLineEnd, GoesToATerminalOnly) {
+  const LastLineEndCase& c = GetParam();
+  const std::string file = testing::TempDir() + "last_line_end.out";
+  ChildProcess child({"/bin/sh", "-c", c.command, kProgram, file}, ChildProcess::Console::Terminal);
+  if (c.outputInFile) {
+    ASSERT_TRUE(child.send("0\n"));
+    ::usleep(100000);  // typed, then Ctrl-D a moment later
+  }
+  child.closeInput();
+  const auto status = child.awaitExit(5s);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(exitCode(*status), 0);
+  EXPECT_EQ(c.outputInFile ? readFile(file) : child.output(), c.output);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, LastLineEnd,
+    testing::Values(LastLineEndCase{"TerminalInputFileOutput", "exec \"$0\" >\"$1\"", true,
+                                    kPrompt + "... klhsh DhmiourgiaOura\n" + kPrompt},
+                    LastLineEndCase{"PipedInputTerminalOutput", "printf '0\\n' | \"$0\"", false,
+                                    kPrompt + "... klhsh DhmiourgiaOura\r\n" + kPrompt + "\r\n"}),
+    [](const testing::TestParamInfo<LastLineEndCase>& info) {
+      return std::string(info.param.name);
+    });
 
 // The program started by the shell with its streams arranged by the command:
 // "$0" is the program, "$1" the folder of session files.
