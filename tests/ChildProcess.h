@@ -50,6 +50,11 @@ class ChildProcess {
   // status, or nothing when timeout passes first (the group is killed).
   std::optional<int> awaitExit(std::chrono::milliseconds timeout);
 
+  // Bytes kept of each of output and errors: past them a stream is no
+  // longer read, so a program that loops fails its test by its timeout, in
+  // bounded memory.
+  static constexpr std::size_t kMostKept = std::size_t{16} << 20;
+
   const std::string& output() const { return output_; }
   const std::string& errors() const { return errors_; }
 

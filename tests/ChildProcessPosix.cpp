@@ -156,6 +156,10 @@ bool ChildProcess::collect(Clock::time_point deadline) {
       sinks[i]->append(chunk, static_cast<std::size_t>(got));
     else if (!(got < 0 && errno == EINTR))
       closeFd(*fds[i]);  // end of output; a terminal says EIO once the child has gone
+    if (sinks[i]->size() > kMostKept) {
+      sinks[i]->resize(kMostKept);
+      closeFd(*fds[i]);
+    }
   }
   return true;
 }

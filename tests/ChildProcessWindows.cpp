@@ -115,6 +115,10 @@ bool ChildProcess::collect(Clock::time_point deadline) {
         sinks[i]->append(chunk, read);
         got = true;
       }
+      if (sinks[i]->size() > kMostKept) {
+        sinks[i]->resize(kMostKept);
+        closeHandle(*handles[i]);
+      }
     }
     if (got) return true;
     if (!open || Clock::now() >= deadline) return false;

@@ -187,6 +187,14 @@ INSTANTIATE_TEST_SUITE_P(
         Redirection{"EndlessInputIntoFullDevice", "yes 1 | \"$0\" >/dev/full", 1, "", ENOSPC}),
     [](const testing::TestParamInfo<Redirection>& info) { return std::string(info.param.name); });
 
+// What these tests capture of a program that loops is bounded, so that the
+// test fails by its timeout instead of taking the machine's memory.
+TEST(CapturedOutput, StopsAtItsBoundForAProgramThatLoops) {
+  ChildProcess child({"/bin/sh", "-c", "exec yes"});
+  EXPECT_FALSE(child.awaitExit(3s).has_value());
+  EXPECT_EQ(child.output().size(), ChildProcess::kMostKept);
+}
+
 // The program's own status, not the pipeline's (which is head's): killed by
 // SIGPIPE as its reader goes, so it neither writes on nor hangs.
 TEST(ReaderGoesAway, TheProgramEndsAtOnceBySigPipe) {
