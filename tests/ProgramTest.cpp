@@ -187,11 +187,14 @@ INSTANTIATE_TEST_SUITE_P(
         Redirection{"EndlessInputIntoFullDevice", "yes 1 | \"$0\" >/dev/full", 1, "", ENOSPC}),
     [](const testing::TestParamInfo<Redirection>& info) { return std::string(info.param.name); });
 
-// What these tests capture of a program that loops is bounded, so that the
-// test fails by its timeout instead of taking the machine's memory.
+// What these tests capture of a program that loops is bounded: past it the
+// output is no longer read, so such a program fails its test (here, dying
+// of SIGPIPE) instead of taking the machine's memory.
 TEST(CapturedOutput, StopsAtItsBoundForAProgramThatLoops) {
   ChildProcess child({"/bin/sh", "-c", "exec yes"});
-  EXPECT_FALSE(child.awaitExit(3s).has_value());
+  const auto status = child.awaitExit(10s);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(exitCode(*status), -1);
   EXPECT_EQ(child.output().size(), ChildProcess::kMostKept);
 }
 
