@@ -16,8 +16,11 @@ endif()
 set(zig_tools ${CMAKE_CURRENT_LIST_DIR}/zig)
 set(CMAKE_C_COMPILER ${zig_tools}/cc)
 set(CMAKE_CXX_COMPILER ${zig_tools}/c++)
-set(CMAKE_C_COMPILER_TARGET ${TESTQUEUE_MACOS_ARCH}-macos)
-set(CMAKE_CXX_COMPILER_TARGET ${TESTQUEUE_MACOS_ARCH}-macos)
+# macOS 11 at the least, the first for Apple silicon, so that Intel Macs
+# that stop at 12 run it too (Zig would say 13).
+set(TESTQUEUE_MACOS_MINIMUM 11.0)
+set(CMAKE_C_COMPILER_TARGET ${TESTQUEUE_MACOS_ARCH}-macos.${TESTQUEUE_MACOS_MINIMUM})
+set(CMAKE_CXX_COMPILER_TARGET ${TESTQUEUE_MACOS_ARCH}-macos.${TESTQUEUE_MACOS_MINIMUM})
 set(CMAKE_AR ${zig_tools}/ar CACHE FILEPATH "Archiver" FORCE)
 set(CMAKE_RANLIB ${zig_tools}/ranlib CACHE FILEPATH "Archive indexer" FORCE)
 

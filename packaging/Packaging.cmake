@@ -6,7 +6,8 @@
 #   judge    bin/testqueue-judge (Linux only)
 #   manual   share/man/man1/TestQueue.1.gz and testqueue-judge.1.gz (where gzip
 #            is found)
-#   docs     share/doc/testqueue/README.md
+#   docs     share/doc/testqueue/README.md.gz and THIRD-PARTY-NOTICES.gz (where
+#            gzip is found)
 #   license  share/doc/testqueue/LICENSE (the .deb has copyright instead)
 #   debian   share/doc/testqueue/copyright and changelog.gz, and the lintian
 #            override: for the .deb only, never by a plain install
@@ -15,7 +16,10 @@
 
 set(packaging ${CMAKE_CURRENT_LIST_DIR})
 set(docdir ${CMAKE_INSTALL_DATAROOTDIR}/doc/testqueue)
-set(TESTQUEUE_MAINTAINER "The TestQueue authors <testqueue@example.org>"
+# A placeholder, which packaging/release.sh warns of: whoever publishes
+# the package names themselves.
+set(TESTQUEUE_DEFAULT_MAINTAINER "The TestQueue authors <testqueue@example.org>")
+set(TESTQUEUE_MAINTAINER "${TESTQUEUE_DEFAULT_MAINTAINER}"
     CACHE STRING "Who the Debian package names as its maintainer")
 
 string(TIMESTAMP TESTQUEUE_RELEASE_DATE "%Y-%m-%d" UTC)
@@ -28,14 +32,41 @@ if(TARGET testqueue-judge)
 endif()
 configure_file(${packaging}/debian/changelog.in ${CMAKE_BINARY_DIR}/debian/changelog @ONLY)
 
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${docdir} COMPONENT docs)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${docdir} COMPONENT license)
+
+# What the static programs carry of the libraries they link, with those
+# libraries' licences as the build machine's Debian packages give them:
+# glibc and the GCC runtime on Linux, the GCC runtime and MinGW-w64's
+# (winpthreads among it) on Windows.
+configure_file(${packaging}/THIRD-PARTY-NOTICES.in ${CMAKE_BINARY_DIR}/THIRD-PARTY-NOTICES @ONLY)
+string(REGEX MATCH "^[0-9]+" gcc_major "${CMAKE_CXX_COMPILER_VERSION}")
+if(MINGW)
+  set(licence_files /usr/share/doc/gcc-mingw-w64-base/copyright
+                    /usr/share/doc/mingw-w64-x86-64-dev/copyright)
+else()
+  set(licence_files /usr/share/doc/libc6/copyright /usr/share/doc/gcc-${gcc_major}-base/copyright)
+endif()
+foreach(licence IN LISTS licence_files)
+  if(EXISTS ${licence})
+    file(READ ${licence} text)
+    file(APPEND ${CMAKE_BINARY_DIR}/THIRD-PARTY-NOTICES
+         "\n\n==== ${licence}\n\n${text}")
+  else()
+    file(APPEND ${CMAKE_BINARY_DIR}/THIRD-PARTY-NOTICES
+         "\n\n==== ${licence}: not on the machine that built this; see its source.\n")
+  endif()
+endforeach()
+configure_file(${packaging}/README-download.txt ${CMAKE_BINARY_DIR}/README-download.txt @ONLY)
 
 # gzip -n records no name and no time: the same page gives the same bytes.
 find_program(TESTQUEUE_GZIP gzip)
 if(TESTQUEUE_GZIP)
   set(compressed "")
-  foreach(page ${manual_pages} debian/changelog)
+  # Debian's policy compresses documents over 4 KB.
+  configure_file(${PROJECT_SOURCE_DIR}/README.md ${CMAKE_BINARY_DIR}/debian/README.md COPYONLY)
+  configure_file(${CMAKE_BINARY_DIR}/THIRD-PARTY-NOTICES ${CMAKE_BINARY_DIR}/debian/THIRD-PARTY-NOTICES
+                 COPYONLY)
+  foreach(page ${manual_pages} debian/changelog debian/README.md debian/THIRD-PARTY-NOTICES)
     add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${page}.gz
       COMMAND ${TESTQUEUE_GZIP} -9nf -k ${CMAKE_BINARY_DIR}/${page}
       DEPENDS ${CMAKE_BINARY_DIR}/${page})
@@ -46,6 +77,8 @@ if(TESTQUEUE_GZIP)
     install(FILES ${CMAKE_BINARY_DIR}/${page}.gz
       DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT manual)
   endforeach()
+  install(FILES ${CMAKE_BINARY_DIR}/debian/README.md.gz ${CMAKE_BINARY_DIR}/debian/THIRD-PARTY-NOTICES.gz
+    DESTINATION ${docdir} COMPONENT docs)
   install(FILES ${CMAKE_BINARY_DIR}/debian/changelog.gz ${packaging}/debian/copyright
     DESTINATION ${docdir} COMPONENT debian EXCLUDE_FROM_ALL)
   install(FILES ${packaging}/debian/lintian-overrides
@@ -76,13 +109,20 @@ set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 set(CPACK_COMPONENTS_ALL program judge manual docs debian)
 set(CPACK_DEBIAN_PACKAGE_NAME testqueue)
-set(CPACK_DEBIAN_FILE_NAME testqueue_${PROJECT_VERSION}_amd64.deb)
-set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
+# The architecture of the machine that builds it, as Debian names it.
+find_program(TESTQUEUE_DPKG dpkg)
+set(deb_architecture amd64)
+if(TESTQUEUE_DPKG)
+  execute_process(COMMAND ${TESTQUEUE_DPKG} --print-architecture
+    OUTPUT_VARIABLE deb_architecture OUTPUT_STRIP_TRAILING_WHITESPACE)
+endif()
+set(CPACK_DEBIAN_FILE_NAME testqueue_${PROJECT_VERSION}_${deb_architecture}.deb)
+set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${deb_architecture})
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TESTQUEUE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "bubblewrap")
-set(CPACK_PACKAGE_FILE_NAME testqueue_${PROJECT_VERSION}_amd64)
+set(CPACK_PACKAGE_FILE_NAME testqueue_${PROJECT_VERSION}_${deb_architecture})
 include(CPack)

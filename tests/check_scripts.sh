@@ -45,12 +45,19 @@ wait +-n	wait -n
 EOF
 )
 
+# Without ShellCheck (a Mac before brew install shellcheck), the rest is
+# still checked, and the missing part named.
+shellcheck=$(command -v shellcheck || true)
+[ -n "$shellcheck" ] || echo "ShellCheck is not installed (brew install shellcheck): its part is skipped"
+
 status=0
 for script in $scripts; do
   dialect=bash
   head -n 1 "$script" | grep -qE '^#!/bin/sh' && dialect="sh"
   bash -n "$script" || status=1
-  shellcheck -S warning -s "$dialect" "$script" || status=1
+  if [ -n "$shellcheck" ]; then
+    shellcheck -S warning -s "$dialect" "$script" || status=1
+  fi
   [ "$script" = ./tests/check_scripts.sh ] && continue # its own list above
   while IFS='	' read -r pattern what; do
     # Comments are prose: only code counts.
@@ -62,5 +69,5 @@ for script in $scripts; do
   done <<<"$newer_bash"
 done
 count=$(echo "$scripts" | wc -l | tr -d ' ')
-[ "$status" -eq 0 ] && echo "$count scripts: they parse, ShellCheck is content, nothing that bash 3.2 lacks"
+[ "$status" -eq 0 ] && echo "$count scripts: they parse, ${shellcheck:+ShellCheck is content, }nothing that bash 3.2 lacks"
 exit "$status"

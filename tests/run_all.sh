@@ -71,6 +71,13 @@ formatting() {
   return "$status"
 }
 
+# ShellCheck comes with the tests' packages on Debian; a Mac may lack it,
+# and then only its part is skipped, and named.
+shell_scripts() {
+  command -v shellcheck >/dev/null || skip="ShellCheck (brew install shellcheck)"
+  bash tests/check_scripts.sh
+}
+
 # clang-tidy reports on stderr how many warnings it hid in system headers;
 # only its findings are worth showing.
 tidy() {
@@ -118,7 +125,7 @@ fuzz() {
 
 check "optimized suite" suite release
 check "formatting" formatting
-check "shell scripts" bash tests/check_scripts.sh
+check "shell scripts" shell_scripts
 check "clang-tidy" tidy
 check "sanitized suite" suite sanitize
 check "fuzzing" fuzz

@@ -64,7 +64,14 @@ for arch in aarch64 x86_64; do
       echo "$file: not code-signed, which macOS requires on Apple silicon"
       exit 1
     fi
-    echo "$file: $cpu Mach-O program, links only /usr/lib/libSystem.B.dylib"
+    # The oldest macOS it runs on: 11, not Zig's default of 13.
+    minimum=$(llvm-objdump-14 --macho --private-headers "$file" |
+      awk '$1 == "cmd" && $2 == "LC_BUILD_VERSION" { build = 1 } build && $1 == "minos" { print $2; exit }')
+    if [ "$minimum" != 11.0 ]; then
+      echo "$file: needs macOS ${minimum:-(unknown)}, not 11.0"
+      exit 1
+    fi
+    echo "$file: $cpu Mach-O program for macOS 11.0 on, links only /usr/lib/libSystem.B.dylib"
   done
 done
 echo "macOS: the program and every test compile and link with -Werror for aarch64 and x86_64;" \

@@ -34,7 +34,8 @@ if [ ! -f "$googletest/lib/cmake/GTest/GTestConfig.cmake" ]; then
 fi
 
 echo "== cross-build"
-# A cache from before GoogleTest was built keeps the tests off: configure anew.
+# The tests on, whatever an earlier configure found: a cache from before
+# GoogleTest was built would keep them off.
 cmake --preset windows -DTESTQUEUE_TESTS=ON
 cmake --build --preset windows
 
