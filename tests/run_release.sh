@@ -98,7 +98,7 @@ for package in libc6-dev "libstdc++-$(g++ -dumpversion | cut -d. -f1)-dev" mingw
 done
 mkdir "$work/source"
 tar -C "$work/source" -xzf "$dist/TestQueue-$version.tar.gz"
-diff <(git ls-files | sort) <(cd "$work/source/TestQueue-$version" && find . -type f | sed 's|^\./||' | sort) ||
+diff <(git ls-files | sort) <(cd "$work/source/TestQueue-$version" && find . ! -type d | sed 's|^\./||' | sort) ||
   { echo "the source archive is not the commit's tree"; exit 1; }
 built_using=$(dpkg-deb -f "$deb" Built-Using)
 for source in glibc "gcc-$(g++ -dumpversion | cut -d. -f1)"; do
