@@ -79,8 +79,11 @@ void appendDigit(std::uint64_t& magnitude, std::uint64_t limit, int digit) {
   if (magnitude <= limit) magnitude = magnitude * 10 + static_cast<std::uint32_t>(digit);
 }
 
-int storeDecimal(bool negative, std::uint64_t magnitude, std::int32_t* target) {
-  if (magnitude > magnitudeLimit(negative)) return 0;
+int storeDecimal(bool negative, std::uint64_t magnitude, std::int32_t* target, bool* outOfRange) {
+  if (magnitude > magnitudeLimit(negative)) {
+    if (outOfRange != nullptr) *outOfRange = true;
+    return 0;
+  }
   const std::int64_t value =
       negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
   *target = static_cast<std::int32_t>(value);
@@ -126,7 +129,13 @@ void writeEightDigits(char* at, std::uint32_t value) {
 
 }  // namespace
 
-int readDecimal(std::istream& in, std::int32_t* target) {
+int skipWhiteSpace(std::istream& in) {
+  std::streambuf* buffer = in.rdbuf();
+  return buffer == nullptr ? EOF : consumeWhile(buffer, isWhiteSpace);
+}
+
+int readDecimal(std::istream& in, std::int32_t* target, bool* outOfRange) {
+  if (outOfRange != nullptr) *outOfRange = false;
   std::streambuf* buffer = in.rdbuf();
   if (buffer == nullptr) return EOF;
   int c = consumeWhile(buffer, isWhiteSpace);
@@ -141,7 +150,7 @@ int readDecimal(std::istream& in, std::int32_t* target) {
     appendDigit(magnitude, limit, digit - '0');
     return true;
   });
-  return storeDecimal(negative, magnitude, target);
+  return storeDecimal(negative, magnitude, target, outOfRange);
 }
 
 void discardChar(std::istream& in) {

@@ -11,14 +11,20 @@
 #include <iosfwd>
 #include <string_view>
 
-// Reads one integer into *target. Skips white space (blank, \t, \n, \v, \f,
-// \r), takes an optional + or - and the longest run of digits, and leaves the
-// character after them unread.
+// Skips white space (blank, \t, \n, \v, \f, \r): the one place that says
+// what white space is. Returns the first character after it, left unread,
+// or EOF.
+int skipWhiteSpace(std::istream& in);
+
+// Reads one integer into *target. Skips white space, takes an optional + or
+// - and the longest run of digits, and leaves the character after them
+// unread.
 // Returns 1 when a value was stored; 0 when no number starts here or it lies
 // outside the 32-bit range (the target is untouched; a sign and any digits
 // are consumed, the character that stopped the read is not); EOF when the
-// input ended before a number began.
-int readDecimal(std::istream& in, std::int32_t* target);
+// input ended before a number began. *outOfRange, when given, tells the two
+// kinds of 0 apart: true for digits outside the range.
+int readDecimal(std::istream& in, std::int32_t* target, bool* outOfRange = nullptr);
 
 // Takes one character, whatever it is, and drops it. Nothing at the end.
 void discardChar(std::istream& in);

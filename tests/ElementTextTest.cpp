@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "MemoryConsole.h"
+#include "StreamText.h"
 #include "TStoixeioyOuras.h"
 
 namespace {
@@ -108,6 +109,43 @@ const ReadCase kReadCases[] = {
              "\x85"
              "5",
              0, kUntouched, 0x85}};
+
+// What a front end is told of a read that stored nothing: digits outside the
+// range, or no number at all; and where the number's text starts.
+struct RefusalCase {
+  const char* name;
+  const char* input;
+  int result;
+  bool outOfRange;
+};
+
+class ReadRefusal : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(ReadRefusal, SaysWhetherTheDigitsWereOutOfRange) {
+  std::istringstream in(GetParam().input);
+  std::int32_t target = kUntouched;
+  bool outOfRange = !GetParam().outOfRange;
+  EXPECT_EQ(readDecimal(in, &target, &outOfRange), GetParam().result);
+  EXPECT_EQ(outOfRange, GetParam().outOfRange);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadRefusal,
+    testing::Values(RefusalCase{"Stored", " 5", 1, false},
+                    RefusalCase{"Letter", " x", 0, false},
+                    RefusalCase{"SignAndLetter", "-x", 0, false},
+                    RefusalCase{"BeyondTheRange", "\t99999999999x", 0, true},
+                    RefusalCase{"BelowTheRange", "-2147483649", 0, true},
+                    RefusalCase{"End", " \n", EOF, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SkipWhiteSpace, StopsAtTheNumberAndLeavesItUnread) {
+  std::istringstream in(" \t\n\v\f\r-5");
+  EXPECT_EQ(skipWhiteSpace(in), '-');
+  std::int32_t value = 0;
+  EXPECT_EQ(readDecimal(in, &value), 1);
+  EXPECT_EQ(value, -5);
+}
 
 INSTANTIATE_TEST_SUITE_P(Cases, ElementRead,
                          testing::Combine(testing::ValuesIn(kReadCases),

@@ -58,6 +58,20 @@ enum class Outcome : std::int32_t {
   kChoiceNotANumber,   // the text at bad was no number: answered as choice 1
 };
 
+// Why a read stored nothing.
+enum class BadKind : std::int32_t {
+  kNone,
+  kNotANumber,  // no number starts there
+  kOutOfRange,  // digits outside -2147483648 to 2147483647
+};
+
+// What the program waits for next.
+enum class WaitsFor : std::int32_t {
+  kChoice,   // at its prompt, or inside the digits of a choice
+  kElement,  // choice 3, at "Read input:"
+  kNothing,  // the session has ended
+};
+
 // What the session notes after each choice: 32 bytes.
 struct StepRecord {
   std::uint32_t inputEnd;   // input taken by the end of the step
@@ -88,10 +102,12 @@ struct StepView {
   std::int32_t changedSlot;  // the slot an insert wrote or a removal took from; -1: none
   std::int32_t count;        // elements in the queue after the step
   std::int32_t inQueue;      // bit i set: slot i holds one of them
+  std::int32_t badKind;      // BadKind of the text at bad
+  std::int32_t waitsFor;     // WaitsFor, once the step is done
   char value[12];            // the element inserted, refused or removed, as text
   char slots[QSIZE][12];     // each slot after the step, as text
 };
-constexpr std::size_t kViewIntFields = 16;
+constexpr std::size_t kViewIntFields = 18;
 constexpr std::size_t kTextSize = sizeof(StepView::value);
 static_assert(offsetof(StepView, value) == kViewIntFields * sizeof(std::int32_t),
               "the 32-bit fields come first, with no gap");
@@ -231,7 +247,24 @@ void describeQueue(const TOura& queue, StepView* view) {
   }
 }
 
-bool isWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+// Reads a number again as the menu read it, and marks what it made of it.
+// The text of a read that failed runs from its first character after the
+// white space to where it stopped, and takes that character too when no
+// digit came before it (so x or -x, but 99999999999 alone).
+int rereadNumber(std::istream& in, const BytesRead& reread, std::int32_t inputBegin,
+                 std::int32_t* value, StepView* view) {
+  skipWhiteSpace(in);
+  const std::size_t start = reread.taken();
+  bool outOfRange = false;
+  const int result = readDecimal(in, value, &outOfRange);
+  if (result == 0) {
+    const std::size_t stop = reread.taken();
+    view->badKind = static_cast<std::int32_t>(outOfRange ? BadKind::kOutOfRange : BadKind::kNotANumber);
+    view->badBegin = inputBegin + static_cast<std::int32_t>(start);
+    view->badEnd = inputBegin + static_cast<std::int32_t>(outOfRange ? stop : stop + 1);
+  }
+  return result;
+}
 
 // Reads the step's input again with the reader the menu used, in the order
 // the menu read it: the choice, the character after it, and for choice 3
@@ -239,33 +272,31 @@ bool isWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 // menu made of them: which read failed, on what text, and what it stored.
 void rereadStep(const Session& session, StepView* view, TSoura* element, int* elementResult) {
   const std::string& all = session.input.bytes();
-  const char* const begin = all.data() + view->inputBegin;
-  BytesRead reread(begin, all.data() + all.size());
+  BytesRead reread(all.data() + view->inputBegin, all.data() + all.size());
   std::istream in(&reread);
-
-  // The text of a read that failed: from its first character that is no
-  // white space to where it stopped, and that character too when nothing
-  // but a sign came before it (so x or -x, but 99999999999 alone).
-  auto markBad = [&](std::size_t start, std::size_t stop) {
-    while (start < stop && isWhiteSpace(begin[start])) ++start;
-    bool digits = false;
-    for (std::size_t i = start; i < stop; ++i)
-      digits = digits || (begin[i] >= '0' && begin[i] <= '9');
-    view->badBegin = view->inputBegin + static_cast<std::int32_t>(start);
-    view->badEnd = view->inputBegin + static_cast<std::int32_t>(digits ? stop : stop + 1);
-  };
-
   std::int32_t choice = 0;
-  if (readDecimal(in, &choice) != 1) {
-    markBad(0, reread.taken());
+  if (rereadNumber(in, reread, view->inputBegin, &choice, view) != 1) {
     view->outcome = static_cast<std::int32_t>(Outcome::kChoiceNotANumber);
     return;
   }
   discardChar(in);
-  if (choice != 3) return;
-  const std::size_t elementStart = reread.taken();
-  *elementResult = TSoura_readValue(in, element);
-  if (*elementResult != 1) markBad(elementStart, reread.taken());
+  if (choice == 3) *elementResult = rereadNumber(in, reread, view->inputBegin, element, view);
+}
+
+// What the paused menu waits for: it reads the input after the last step
+// again, as the menu is reading it. A read that reaches the end of what
+// was handed over is still going on.
+WaitsFor waitingFor(const Session& session) {
+  if (session.ended) return WaitsFor::kNothing;
+  const std::string& all = session.input.bytes();
+  const std::size_t from = session.steps.empty() ? 0 : session.steps.back().inputEnd;
+  BytesRead reread(all.data() + from, all.data() + all.size());
+  std::istream in(&reread);
+  const std::size_t size = all.size() - from;
+  std::int32_t choice = 0;
+  if (readDecimal(in, &choice) != 1 || reread.taken() == size) return WaitsFor::kChoice;
+  discardChar(in);
+  return choice == 3 ? WaitsFor::kElement : WaitsFor::kChoice;
 }
 
 void viewStep(const Session& session, std::size_t index, StepView* view) {
@@ -274,6 +305,8 @@ void viewStep(const Session& session, std::size_t index, StepView* view) {
   view->choice = -1;
   view->changedSlot = -1;
   view->badBegin = view->badEnd = -1;
+  view->waitsFor = static_cast<std::int32_t>(index == session.steps.size() ? waitingFor(session)
+                                                                           : WaitsFor::kChoice);
   if (index == 0) {
     view->frontBefore = kStartQueue.front;
     view->rearBefore = kStartQueue.rear;

@@ -25,24 +25,29 @@ let following = true; // the view moves on with each new step
 let working = false;
 let generation = 0; // a new session leaves the old one's work undone
 let linesSent = []; // every line handed over, with its line end, for undo
-let outputTail = ""; // the end of the output, where the program's last prompt is
 let lastFragment = "";
 
 // Sessions ---------------------------------------------------------------
 
+// Starts a session and returns its generation. A session started while
+// this one was being made wins: this one is then dropped unseen.
 async function newSession() {
-  generation++;
+  const mine = ++generation;
   waiting = [];
   linesSent = [];
   working = false;
-  delete document.body.dataset.busy;
-  session = await program.startSession();
+  // Busy until the new session is in place, so that nothing reads the old one.
+  document.body.dataset.busy = "true";
+  const started = await program.startSession();
+  if (mine !== generation) return mine;
+  session = started;
   consoleView.clear();
   $("output").textContent = "";
-  outputTail = "";
   printOutput(session.send(new Uint8Array(0)));
   following = true;
   settle("");
+  delete document.body.dataset.busy;
+  return mine;
 }
 
 function send(lines) {
@@ -94,7 +99,6 @@ function printOutput(text) {
   const node = document.createTextNode(text);
   $("output").append(node);
   consoleView.appendOutput(text, node);
-  outputTail = (outputTail + text).slice(-16);
 }
 
 // After a batch of lines: the latest step in view (and in the address),
@@ -117,9 +121,10 @@ function settle(answer, stepsBefore = 0) {
   if (session.ended && document.activeElement?.disabled !== false) $("undo").focus();
 }
 
-// What the program waits for: a choice, or the element of choice 3.
+// What the program waits for, as the module tells it: a choice, or the
+// element of choice 3.
 function waitingFor() {
-  return outputTail.endsWith("Read input:") ? "element" : "choice";
+  return session.step(session.stepCount).waitsFor;
 }
 
 function announce(answer, stepsBefore, count) {
@@ -140,10 +145,10 @@ function undo() {
 // A new session over the given lines, then the step to show (the last
 // when null).
 async function replay(lines, step) {
-  await newSession();
+  const mine = await newSession();
+  if (mine !== generation) return; // a newer session started meanwhile
   following = step === null;
   waiting.push(...lines.map((bytes) => ({ bytes, shown: bytesToText(bytes) })));
-  const mine = generation;
   await pump();
   if (mine === generation && step !== null) show(Math.min(step, session.stepCount));
 }
@@ -456,8 +461,9 @@ async function start() {
   } catch (error) {
     $("status").textContent = "The program could not be loaded.";
     $("notice").textContent =
-      `The program could not be loaded (${error.message}). Serve this page's folder over HTTP ` +
-      "(for example: bash web/serve.sh), or open TestQueue.html, the page in one file.";
+      `The program could not be loaded (${error.message}). Put this page's folder on a web ` +
+      "server, any static one will do, or open the page in one file, TestQueue.html (in a " +
+      "release, TestQueue-VERSION.html).";
     $("notice").hidden = false;
     return;
   }

@@ -19,13 +19,14 @@ export function quoteInput(bytes) {
   return `“${text}${bytes.length > shown.length ? "…" : ""}”`;
 }
 
-// step: what the module tells of it (testqueue.js).
+// step: what the module tells of it (testqueue.js). The text of a read
+// that failed, and why it failed, are the module's: nothing here reads it.
 export function explain(step) {
-  const trimmed = trimWhiteSpace(step.badText ?? new Uint8Array(0));
-  const outOfRange = trimmed.some((byte) => byte >= 0x30 && byte <= 0x39);
-  const noNumber = outOfRange
-    ? `${quoteInput(trimmed)} is outside −2147483648 to 2147483647`
-    : `${quoteInput(trimmed)} is not a number`;
+  const bad = step.badText ?? new Uint8Array(0);
+  const noNumber =
+    step.badKind === "outOfRange"
+      ? `${quoteInput(bad)} is outside −2147483648 to 2147483647`
+      : `${quoteInput(bad)} is not a number`;
   switch (step.outcome) {
     case "start":
       return "Before any choice: the queue is empty, and every slot holds 0.";
@@ -89,13 +90,4 @@ export function caption(step, total) {
 // What the end of a session says.
 export function endOfSession(endedWith) {
   return `The session has ended: ${endedWith} is no choice from 0 to ${LAST_CHOICE}. Undo the last line, or start a new session.`;
-}
-
-function trimWhiteSpace(bytes) {
-  const white = (byte) => byte === 0x20 || (byte >= 0x09 && byte <= 0x0d);
-  let begin = 0;
-  let end = bytes.length;
-  while (begin < end && white(bytes[begin])) begin++;
-  while (end > begin && white(bytes[end - 1])) end--;
-  return bytes.subarray(begin, end);
 }

@@ -73,7 +73,14 @@ const VIEW_FIELDS = [
   "changedSlot",
   "count",
   "inQueue",
+  "badKind",
+  "waitsFor",
 ];
+
+// Why a read stored nothing (BadKind), and what the program waits for once
+// a step is done (WaitsFor), by the module's numbers.
+const BAD_KINDS = [null, "notANumber", "outOfRange"];
+const WAITS_FOR = ["choice", "element", "nothing"];
 
 // What a step did, by the module's numbers (Outcome in TestQueueWeb.cpp).
 export const OUTCOMES = [
@@ -226,8 +233,10 @@ class Session {
       input: [raw.inputBegin, raw.inputEnd],
       output: [raw.outputBegin, raw.outputEnd],
       bad: raw.badBegin < 0 ? null : [raw.badBegin, raw.badEnd],
-      // The input that was no number, when a read failed.
+      // The input that was no number, when a read failed, and why.
       badText: raw.badBegin < 0 ? null : this.input(raw.badBegin, raw.badEnd),
+      badKind: BAD_KINDS[raw.badKind],
+      waitsFor: WAITS_FOR[raw.waitsFor],
       frontBefore: raw.frontBefore,
       rearBefore: raw.rearBefore,
       front: raw.front,

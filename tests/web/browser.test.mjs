@@ -10,6 +10,7 @@
 import assert from "node:assert/strict";
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { request } from "node:http";
+import { connect } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { pathToFileURL } from "node:url";
@@ -96,7 +97,12 @@ async function openPage({
 }
 
 const text = (page, selector) => page.$eval(selector, (e) => e.textContent);
-const settled = (page) => page.waitForFunction(() => !document.body.dataset.busy);
+// The page has worked through what it was given, and drawn it: the console
+// draws in the next animation frame after a change.
+const settled = async (page) => {
+  await page.waitForFunction(() => !document.body.dataset.busy);
+  await page.evaluate(() => new Promise((drawn) => requestAnimationFrame(() => drawn())));
+};
 
 // Types each line and presses Enter; a last part without a line end is
 // typed and not sent. Stops when the session has ended.
@@ -531,6 +537,25 @@ test("a line gives one polite announcement: the program's answer, then the expla
   await page.close();
 });
 
+test("a paste of several lines announces each of its steps, not only the last", async () => {
+  const page = await openPage();
+  await paste(page, "0\n3 5\n2\n");
+  const said = await text(page, "#announce");
+  for (const words of [
+    "Created the queue",
+    "Inserted 5 into slot 0; rear moved from 0 to 1.",
+    "Is it full? No: it holds 1 element.",
+  ])
+    assert.ok(said.includes(words), `${words} is not in: ${said}`);
+  await page.close();
+});
+
+test("the page carries its licence", async () => {
+  const page = await openPage();
+  assert.match(await text(page, "footer"), /MIT licence/);
+  await page.close();
+});
+
 test("copy output says that it copied, and falls back where the clipboard is missing", async () => {
   const context = browser.defaultBrowserContext();
   await context.overridePermissions(origin, ["clipboard-read", "clipboard-write"]);
@@ -603,4 +628,21 @@ test("the server answers a malformed address with 400 and goes on serving", asyn
   assert.equal(await status("/%E0%A4%A"), 400);
   assert.equal(await status("/index.html"), 200);
   assert.equal(await status("/../../etc/passwd"), 404);
+});
+
+// Sent as raw bytes: a client would clean the path up before sending it.
+test("the server refuses a path that climbs out of its folder, however it is escaped", async () => {
+  const rawStatus = (path) =>
+    new Promise((resolve, reject) => {
+      const socket = connect(Number(new URL(origin).port), "127.0.0.1", () =>
+        socket.write(`GET ${path} HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n`),
+      );
+      let reply = "";
+      socket.on("data", (chunk) => (reply += chunk));
+      socket.on("end", () => resolve(Number(reply.split(" ")[1])));
+      socket.on("error", reject);
+    });
+  const climb = "/..%2f".repeat(12) + "etc%2fpasswd";
+  assert.equal(await rawStatus(climb), 403);
+  assert.equal(await rawStatus("/index.html"), 200);
 });

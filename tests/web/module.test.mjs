@@ -8,7 +8,7 @@ import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { before, describe, test } from "node:test";
 
-import { explain } from "../../web/explain.js";
+import { caption, explain } from "../../web/explain.js";
 import { decodeSession, encodeSession } from "../../web/share.js";
 import { loadTestQueue } from "../../web/testqueue.js";
 import {
@@ -170,6 +170,91 @@ describe("each kind of step, against a case worked out by hand", () => {
     }
     assert.equal(output.slice(outputAt), "epilogh 0-6:");
   });
+});
+
+describe("a read that failed, in words: the module's text and kind, quoted as they are", () => {
+  const cases = [
+    {
+      name: "a choice that is no number, after blanks",
+      input: "0\n  x\n",
+      step: 2,
+      explanation:
+        "“x” is not a number, so the menu said so and answered choice 1: the queue is empty.",
+    },
+    {
+      name: "an element that is a sign and a letter",
+      input: "0\n3\n  -y\n",
+      step: 2,
+      explanation: "“-y” is not a number, so no input was read and nothing was inserted.",
+    },
+    {
+      name: "an element beyond 32 bits, quoted up to where it stopped",
+      input: "0\n3 99999999999x\n",
+      step: 2,
+      explanation:
+        "“99999999999” is outside −2147483648 to 2147483647, so no input was read and nothing was inserted.",
+    },
+    {
+      name: "a long number, cut at 24 bytes",
+      input: `0\n3 ${"1".repeat(30)}\n`,
+      step: 2,
+      explanation: `“${"1".repeat(24)}…” is outside −2147483648 to 2147483647, so no input was read and nothing was inserted.`,
+    },
+    {
+      name: "a DEL byte, shown as its code",
+      input: "0\n\x7f\n",
+      step: 2,
+      explanation:
+        "“\\x7F” is not a number, so the menu said so and answered choice 1: the queue is empty.",
+    },
+    {
+      name: "one element",
+      input: "0\n3 5\n1\n",
+      step: 3,
+      explanation: "Is it empty? No: it holds 1 element.",
+    },
+    {
+      name: "no element",
+      input: "0\n2\n",
+      step: 2,
+      explanation: "Is it full? No: it holds 0 elements.",
+    },
+    {
+      name: "two elements",
+      input: "0\n3 5\n3 6\n2\n",
+      step: 4,
+      explanation: "Is it full? No: it holds 2 elements.",
+    },
+  ];
+  for (const want of cases) {
+    test(want.name, async () => {
+      const { session } = await run(want.input);
+      assert.equal(explain(session.step(want.step)), want.explanation);
+    });
+  }
+  test("the caption of a choice that is no number", async () => {
+    const { session } = await run("0\nx\n");
+    assert.equal(caption(session.step(2), 2), "Step 2 of 2: no number, answered as choice 1");
+  });
+});
+
+describe("what the program waits for, as the module tells it", () => {
+  const cases = [
+    ["", "choice"],
+    ["0\n", "choice"],
+    ["0\n3\n", "element"],
+    ["0\n3 1", "element"],
+    ["0\n3\n1\n", "choice"],
+    ["0\n3", "choice"],
+    ["0\n3\nx\n", "choice"],
+    ["9\n", "nothing"],
+  ];
+  for (const [input, waitsFor] of cases) {
+    test(`after ${JSON.stringify(input)}: ${waitsFor}`, async () => {
+      const { session } = await run(input);
+      assert.equal(session.step(session.stepCount).waitsFor, waitsFor);
+    });
+  }
 });
 
 describe("the session in the page's address", () => {
