@@ -57,8 +57,9 @@ for count in 1 10 20 30; do
   short_sessions+=("$work/choices$count")
 done
 
-failed=0
-verdict() { if [ "$1" = ok ]; then echo ok; else echo MISSED; failed=1; fi; }
+# A verdict is printed from a command substitution, a subshell: a miss is
+# kept in a file, which the exit status reads at the end.
+verdict() { if [ "$1" = ok ]; then echo ok; else echo MISSED; echo >>"$work/missed"; fi; }
 check() { if awk "BEGIN{exit !($1)}"; then verdict ok; else verdict no; fi; }
 now_ns() { date +%s%N; }
 
@@ -152,4 +153,4 @@ for session in digits16 blanks16; do
     "$(awk -v t="$total" -v b="$(stat -c %s "$work/$session")" 'BEGIN{print t / b}')"
 done
 
-exit "$failed"
+[ ! -s "$work/missed" ] || exit 1
