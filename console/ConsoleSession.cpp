@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <istream>
+#include <new>
 #include <ostream>
 
 #include "ConsolePlatform.h"
@@ -21,9 +22,12 @@ struct StandardStreams {
   std::ostream out{&outputBuffer};
 };
 
+// Made on first use and never destroyed: the process ends with them, and
+// nothing needs to run at exit.
 StandardStreams& standardStreams() {
-  static StandardStreams streams;
-  return streams;
+  alignas(StandardStreams) static unsigned char storage[sizeof(StandardStreams)];
+  static StandardStreams* const streams = new (storage) StandardStreams;
+  return *streams;
 }
 
 }  // namespace
