@@ -129,15 +129,14 @@ TEST_P(ReadRefusal, SaysWhetherTheDigitsWereOutOfRange) {
   EXPECT_EQ(outOfRange, GetParam().outOfRange);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ReadRefusal,
-    testing::Values(RefusalCase{"Stored", " 5", 1, false},
-                    RefusalCase{"Letter", " x", 0, false},
-                    RefusalCase{"SignAndLetter", "-x", 0, false},
-                    RefusalCase{"BeyondTheRange", "\t99999999999x", 0, true},
-                    RefusalCase{"BelowTheRange", "-2147483649", 0, true},
-                    RefusalCase{"End", " \n", EOF, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ReadRefusal,
+                         testing::Values(RefusalCase{"Stored", " 5", 1, false},
+                                         RefusalCase{"Letter", " x", 0, false},
+                                         RefusalCase{"SignAndLetter", "-x", 0, false},
+                                         RefusalCase{"BeyondTheRange", "\t99999999999x", 0, true},
+                                         RefusalCase{"BelowTheRange", "-2147483649", 0, true},
+                                         RefusalCase{"End", " \n", EOF, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SkipWhiteSpace, StopsAtTheNumberAndLeavesItUnread) {
   std::istringstream in(" \t\n\v\f\r-5");

@@ -259,7 +259,8 @@ int rereadNumber(std::istream& in, const BytesRead& reread, std::int32_t inputBe
   const int result = readDecimal(in, value, &outOfRange);
   if (result == 0) {
     const std::size_t stop = reread.taken();
-    view->badKind = static_cast<std::int32_t>(outOfRange ? BadKind::kOutOfRange : BadKind::kNotANumber);
+    view->badKind =
+        static_cast<std::int32_t>(outOfRange ? BadKind::kOutOfRange : BadKind::kNotANumber);
     view->badBegin = inputBegin + static_cast<std::int32_t>(start);
     view->badEnd = inputBegin + static_cast<std::int32_t>(outOfRange ? stop : stop + 1);
   }
