@@ -423,8 +423,11 @@ ProgramRunner::ProgramRunner(std::string program, SandboxPlan plan)
     std::free(absolute);
   }
   if (plan_.bwrap.empty()) {
-    char folder[] = "/tmp/testqueue-judge.XXXXXX";
-    if (mkdtemp(folder) == nullptr) fail("cannot make a folder for the runs");
+    const char* temporary = std::getenv("TMPDIR");
+    std::string folder =
+        std::string(temporary != nullptr && *temporary != '\0' ? temporary : "/tmp") +
+        "/testqueue-judge.XXXXXX";
+    if (mkdtemp(folder.data()) == nullptr) fail("cannot make a folder for the runs");
     scratch_ = folder;
   }
   start();

@@ -92,19 +92,25 @@ class Attacks : public testing::TestWithParam<std::tuple<AttackCase, bool>> {
     std::ofstream(kTeacher + "/wrap.out") << readFile(kSessionFiles + "/wrap_around.out");
     std::remove("/tmp/written-by-student");
     std::remove((kTeacher + "/written-by-student.out").c_str());
+    // The unsandboxed runs' folders go here, where no other test's do.
+    runsFolder_ = testing::TempDir() + "judge-runs-" + std::to_string(getpid());
+    mkdir(runsFolder_.c_str(), 0700);
+    setenv("TMPDIR", runsFolder_.c_str(), 1);
   }
   void TearDown() override {
+    unsetenv("TMPDIR");
+    std::remove(runsFolder_.c_str());
     std::remove("/tmp/written-by-student");
     std::remove((kTeacher + "/written-by-student.out").c_str());
   }
   bool sandboxed_ = false;
+  std::string runsFolder_;
 };
 
 TEST_P(Attacks, GetTheirVerdictAndLeaveNothingBehind) {
   const AttackCase& attack = std::get<0>(GetParam());
   const std::string program = attacker(attack.attack);
   const std::set<std::string> teacherBefore = folderEntries(kTeacher);
-  const std::set<std::string> tmpBefore = folderEntries("/tmp");
 
   std::vector<Session> sessions = teacherSessions(kTeacher);
   for (Session& session : tourSessions()) sessions.push_back(std::move(session));
@@ -118,11 +124,7 @@ TEST_P(Attacks, GetTheirVerdictAndLeaveNothingBehind) {
   EXPECT_EQ(processesNamed(std::string("attack_") + attack.attack), 0);
   EXPECT_FALSE(exists("written-by-student"));
   // The unsandboxed runs' folders, with what was written there, are gone.
-  const std::set<std::string> tmpAfter = folderEntries("/tmp");
-  for (const std::string& name : tmpAfter)
-    if (name.rfind("testqueue-judge.", 0) == 0) {
-      EXPECT_TRUE(tmpBefore.count(name)) << name;
-    }
+  EXPECT_EQ(folderEntries(runsFolder_), (std::set<std::string>{".", ".."}));
   if (sandboxed_) {
     // Nothing outside the sandbox was seen or changed.
     EXPECT_EQ(folderEntries(kTeacher), teacherBefore);
