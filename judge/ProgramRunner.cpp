@@ -1,15 +1,10 @@
 #include "ProgramRunner.h"
 
-#include <dirent.h>
 #include <elf.h>
 #include <fcntl.h>
-#include <ftw.h>
 #include <poll.h>
-#include <sys/prctl.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,79 +18,18 @@
 #include <stdexcept>
 #include <thread>
 
+#include "RunnerChannel.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The runner's socket is descriptor 3 in the runner; a sandboxed runner's
-// own binary arrives as descriptor 4, copied into the sandbox by bubblewrap.
-constexpr int kRunnerSocket = 3;
-constexpr int kRunnerBinary = 4;
-constexpr int kRunnerNull = 4;  // /dev/null, once the runner has started
+// Where a sandboxed runner's binary, and the program, stand in the sandbox.
 constexpr const char* kSandboxedRunner = "/tmp/.runner";
 constexpr const char* kSandboxedProgramFolder = "/sandbox";
 
-// What the judge asks of the runner: a run, with its standard input and
-// output as the two descriptors that come with it. A message of one byte
-// instead asks it to kill the run under way.
-struct RunRequest {
-  std::uint32_t cpuSeconds;
-  std::uint64_t memoryBytes;
-  std::uint64_t fileBytes;
-  std::uint64_t processes;
-};
-
-// How a run ended, as the runner reports it.
-struct RunReport {
-  std::int32_t ending;  // RunResult::Ending: Exited, Signaled or NotStarted
-  std::int32_t value;
-};
-
 [[noreturn]] void fail(const std::string& what) {
   throw std::runtime_error(what + ": " + std::strerror(errno));
-}
-
-bool sendWithDescriptors(int socket, const void* bytes, std::size_t size, const int* fds,
-                         int count) {
-  iovec part{const_cast<void*>(bytes), size};
-  msghdr message{};
-  message.msg_iov = &part;
-  message.msg_iovlen = 1;
-  alignas(cmsghdr) char control[CMSG_SPACE(2 * sizeof(int))] = {};
-  if (count > 0) {
-    message.msg_control = control;
-    message.msg_controllen = CMSG_SPACE(count * sizeof(int));
-    cmsghdr* header = CMSG_FIRSTHDR(&message);
-    header->cmsg_level = SOL_SOCKET;
-    header->cmsg_type = SCM_RIGHTS;
-    header->cmsg_len = CMSG_LEN(count * sizeof(int));
-    std::memcpy(CMSG_DATA(header), fds, count * sizeof(int));
-  }
-  return sendmsg(socket, &message, MSG_NOSIGNAL) == static_cast<ssize_t>(size);
-}
-
-// Receives one message; its descriptors (up to two) go to fds. Returns its
-// size, 0 when the judge has gone, -1 on an error.
-ssize_t receiveWithDescriptors(int socket, void* bytes, std::size_t size, int* fds) {
-  iovec part{bytes, size};
-  msghdr message{};
-  message.msg_iov = &part;
-  message.msg_iovlen = 1;
-  alignas(cmsghdr) char control[CMSG_SPACE(2 * sizeof(int))] = {};
-  message.msg_control = control;
-  message.msg_controllen = sizeof control;
-  ssize_t got;
-  do got = recvmsg(socket, &message, MSG_CMSG_CLOEXEC);
-  while (got < 0 && errno == EINTR);
-  for (cmsghdr* h = CMSG_FIRSTHDR(&message); h != nullptr; h = CMSG_NXTHDR(&message, h))
-    if (h->cmsg_level == SOL_SOCKET && h->cmsg_type == SCM_RIGHTS)
-      std::memcpy(fds, CMSG_DATA(h), h->cmsg_len - CMSG_LEN(0));
-  return got;
-}
-
-std::string baseName(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // The interpreter a script names on its #! line, or nothing.
@@ -169,190 +103,7 @@ std::vector<std::string> sandboxArguments(const SandboxPlan& plan, const std::st
   return args;
 }
 
-// ---- The runner's side ----
-
-void killListedChildren() {
-  // Orphans of a run are the runner's children (it is their subreaper).
-  DIR* proc = opendir("/proc");
-  if (proc == nullptr) return;
-  const pid_t self = getpid();
-  while (const dirent* entry = readdir(proc)) {
-    const pid_t pid = std::atoi(entry->d_name);
-    if (pid <= 0) continue;
-    std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
-    std::string text;
-    std::getline(stat, text);
-    const std::size_t close = text.rfind(')');
-    if (close == std::string::npos) continue;
-    char state = 0;
-    int parent = 0;
-    if (std::sscanf(text.c_str() + close + 1, " %c %d", &state, &parent) == 2 && parent == self)
-      kill(pid, SIGKILL);
-  }
-  closedir(proc);
-}
-
-// Kills and reaps whatever the run in group left behind.
-void sweep(pid_t group, bool sandboxed) {
-  for (;;) {
-    if (group > 0) kill(-group, SIGKILL);
-    if (sandboxed) kill(-1, SIGKILL);  // every process here but the runner
-    const pid_t reaped = waitpid(-1, nullptr, WNOHANG);
-    if (reaped > 0) continue;
-    if (reaped < 0) return;  // no child is left
-    if (!sandboxed) killListedChildren();
-    waitpid(-1, nullptr, 0);
-  }
-}
-
-int removeEntry(const char* path, const struct stat*, int, FTW* where) {
-  if (where->level > 0) remove(path);
-  return 0;
-}
-
-void emptyFolder(const char* folder) {
-  nftw(folder, removeEntry, 16, FTW_DEPTH | FTW_PHYS | FTW_MOUNT);
-}
-
-// Empties folder when a run may have written to it: adding or removing an
-// entry changes a folder's time, and most runs write nothing. A run that
-// sets the time back leaves its files to its own program's next runs only:
-// the folder is the runner's, and goes with it.
-void emptyFolderIfTouched(const char* folder) {
-  static timespec emptiedAt{};
-  struct stat info;
-  if (stat(folder, &info) == 0 && info.st_mtim.tv_sec == emptiedAt.tv_sec &&
-      info.st_mtim.tv_nsec == emptiedAt.tv_nsec)
-    return;
-  emptyFolder(folder);
-  if (stat(folder, &info) == 0) emptiedAt = info.st_mtim;
-}
-
-// What a run is started with, made before the fork: past the limits, a
-// child allocates nothing (a sanitized runner could not).
-struct Start {
-  std::string program;
-  std::string name;
-  std::string home;
-  std::string tmpdir;
-};
-
-[[noreturn]] void startProgram(const Start& start, const int* fds, const RunRequest& request,
-                               const char* scratch, int errorPipe) {
-  setpgid(0, 0);
-  dup2(fds[0], 0);
-  dup2(fds[1], 1);
-  dup2(kRunnerNull, 2);
-  close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
-  const auto limit = [](int resource, rlim_t soft, rlim_t hard) {
-    const rlimit value{soft, hard};
-    setrlimit(resource, &value);
-  };
-  limit(RLIMIT_CPU, request.cpuSeconds, request.cpuSeconds + 1);
-  limit(RLIMIT_AS, request.memoryBytes, request.memoryBytes);
-  limit(RLIMIT_FSIZE, request.fileBytes, request.fileBytes);
-  limit(RLIMIT_NPROC, request.processes, request.processes);
-  limit(RLIMIT_CORE, 0, 0);
-  std::signal(SIGPIPE, SIG_DFL);  // the runner's only other disposition
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
-  if (chdir(scratch) != 0) _exit(127);
-  char* const argv[] = {const_cast<char*>(start.name.c_str()), nullptr};
-  char* const environment[] = {const_cast<char*>("PATH=/usr/bin:/bin"),
-                               const_cast<char*>(start.home.c_str()),
-                               const_cast<char*>(start.tmpdir.c_str()), nullptr};
-  execve(start.program.c_str(), argv, environment);
-  const int error = errno;
-  if (write(errorPipe, &error, sizeof error) < 0) _exit(127);
-  _exit(127);
-}
-
-// One run: start it, wait for it to end or for the judge to kill it, clear
-// up after it. False when the judge has gone.
-bool serveRun(const char* program, bool sandboxed, const char* scratch, const RunRequest& request,
-              const int* fds) {
-  int errorPipe[2];
-  if (pipe2(errorPipe, O_CLOEXEC) != 0) return false;
-  // Its home and its temporary files are the scratch folder too.
-  const Start start{program, baseName(program), std::string("HOME=") + scratch,
-                    std::string("TMPDIR=") + scratch};
-  const pid_t pid = fork();
-  if (pid == 0) startProgram(start, fds, request, scratch, errorPipe[1]);
-  close(fds[0]);
-  close(fds[1]);
-  close(errorPipe[1]);
-  RunReport report{static_cast<std::int32_t>(RunResult::Ending::Exited), 0};
-  int startError = 0;
-  const bool notStarted = pid < 0 || read(errorPipe[0], &startError, sizeof startError) > 0;
-  close(errorPipe[0]);
-  bool judgeGone = false;
-  if (notStarted) {
-    report = {static_cast<std::int32_t>(RunResult::Ending::NotStarted),
-              pid < 0 ? errno : startError};
-  } else {
-    const int exitFd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-    int status = 0;
-    for (;;) {
-      pollfd watched[2] = {{kRunnerSocket, POLLIN, 0}, {exitFd, POLLIN, 0}};
-      // Without a pidfd (kernels before 5.3), look for the end every 2 ms.
-      const int ready = poll(watched, exitFd >= 0 ? 2 : 1, exitFd >= 0 ? -1 : 2);
-      if (ready < 0 && errno != EINTR) break;
-      if (watched[0].revents != 0) {
-        char kill[8];
-        int unused[2] = {-1, -1};
-        if (receiveWithDescriptors(kRunnerSocket, kill, sizeof kill, unused) <= 0) judgeGone = true;
-        ::kill(-pid, SIGKILL);
-        if (sandboxed) ::kill(-1, SIGKILL);
-      }
-      if (waitpid(pid, &status, WNOHANG) == pid) break;
-    }
-    if (exitFd >= 0) close(exitFd);
-    if (WIFSIGNALED(status))
-      report = {static_cast<std::int32_t>(RunResult::Ending::Signaled), WTERMSIG(status)};
-    else
-      report = {static_cast<std::int32_t>(RunResult::Ending::Exited), WEXITSTATUS(status)};
-  }
-  sweep(pid > 0 ? pid : 0, sandboxed);
-  emptyFolderIfTouched(scratch);
-  return !judgeGone && send(kRunnerSocket, &report, sizeof report, MSG_NOSIGNAL) == sizeof report;
-}
-
 }  // namespace
-
-int runnerMain(int argc, char** argv) {
-  if (argc != 5) return 2;
-  const char* program = argv[2];
-  const bool sandboxed = std::strcmp(argv[3], "sandboxed") == 0;
-  const char* scratch = argv[4];
-  // Nothing of the judge stays in reach of the runs: its binary's copy,
-  // the descriptor it came by, and the runner's memory, which a process
-  // that is not dumpable keeps from ptrace and /proc.
-  if (sandboxed) unlink(argv[0]);
-  close_range(kRunnerSocket + 1, ~0U, 0);
-  prctl(PR_SET_DUMPABLE, 0);
-  if (!sandboxed) prctl(PR_SET_CHILD_SUBREAPER, 1);
-  // The runs' standard error, open once for all of them.
-  if (open("/dev/null", O_WRONLY) != kRunnerNull) return 2;
-  // Runs start with every signal's default, whatever the judge was given
-  // (nohup ignores SIGHUP): the runner keeps none but its own SIGPIPE.
-  for (int signal = 1; signal < NSIG; ++signal) std::signal(signal, SIG_DFL);
-  std::signal(SIGPIPE, SIG_IGN);
-  for (;;) {
-    RunRequest request{};
-    int fds[2] = {-1, -1};
-    const ssize_t got = receiveWithDescriptors(kRunnerSocket, &request, sizeof request, fds);
-    // The judge has gone. _exit: nothing of the judge's own runs at exit.
-    if (got <= 0) _exit(0);
-    if (got != sizeof request || fds[0] < 0 || fds[1] < 0) {
-      // A kill that came after its run ended.
-      if (fds[0] >= 0) close(fds[0]);
-      if (fds[1] >= 0) close(fds[1]);
-      continue;
-    }
-    if (!serveRun(program, sandboxed, scratch, request, fds)) _exit(0);
-  }
-}
 
 std::optional<std::string> cannotRun(const std::string& program) {
   struct stat info;

@@ -78,7 +78,8 @@ class ProgramRunner {
   std::string scratch_;  // the unsandboxed runs' folder, made and removed here
 };
 
-// The runner's side: the loop a runner process runs. Returns its exit code.
+// The runner's side (Runner.cpp): the loop a runner process runs. Returns
+// its exit code.
 int runnerMain(int argc, char** argv);
 
 // Why a program cannot run at all (missing, not executable, built for

@@ -1,0 +1,52 @@
+#ifndef RUNNERCHANNEL_H
+#define RUNNERCHANNEL_H
+
+// What the judge and a runner (ProgramRunner.h) say to each other over the
+// runner's socket, and what both sides use: a request for a run, with the
+// run's standard input and output passed along as descriptors, a one-byte
+// message to kill the run under way, and the report of how it ended.
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// The runner's socket is descriptor 3 in the runner; a sandboxed runner's
+// own binary arrives as descriptor 4, copied into the sandbox by bubblewrap.
+constexpr int kRunnerSocket = 3;
+constexpr int kRunnerBinary = 4;
+constexpr int kRunnerNull = 4;  // /dev/null, once the runner has started
+
+// What the judge asks of the runner: a run, with its standard input and
+// output as the two descriptors that come with it. A message of one byte
+// instead asks it to kill the run under way.
+struct RunRequest {
+  std::uint32_t cpuSeconds;
+  std::uint64_t memoryBytes;
+  std::uint64_t fileBytes;
+  std::uint64_t processes;
+};
+
+// How a run ended, as the runner reports it.
+struct RunReport {
+  std::int32_t ending;  // RunResult::Ending: Exited, Signaled or NotStarted
+  std::int32_t value;
+};
+
+// Sends a message with count descriptors (up to two). False when the
+// message did not go whole.
+bool sendWithDescriptors(int socket, const void* bytes, std::size_t size, const int* fds,
+                         int count);
+
+// Receives one message; its descriptors (up to two) go to fds. Returns its
+// size, 0 when the other side has gone, -1 on an error.
+ssize_t receiveWithDescriptors(int socket, void* bytes, std::size_t size, int* fds);
+
+// Removes everything inside folder, and not folder itself.
+void emptyFolder(const char* folder);
+
+// The last part of a path.
+std::string baseName(const std::string& path);
+
+#endif
