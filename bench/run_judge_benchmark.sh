@@ -73,16 +73,20 @@ report "sessions/s, judge without sandbox / bare loop" "$(calc "$loop_time / $op
 report "sessions/s, judge with bubblewrap / bare loop" "$(calc "$loop_time / $boxed_time")" 0.5
 
 echo "== --jobs N, with bubblewrap, on 16 times the sessions"
-one=$(median "$(elapsed "$judge" --random 15999 --jobs 1 "$program")" \
-  "$(elapsed "$judge" --random 15999 --jobs 1 "$program")")
+# The median of three runs of the judge with jobs $1.
+judged_in() {
+  median "$(elapsed "$judge" --random 15999 --jobs "$1" "$program")" \
+    "$(elapsed "$judge" --random 15999 --jobs "$1" "$program")" \
+    "$(elapsed "$judge" --random 15999 --jobs "$1" "$program")"
+}
+one=$(judged_in 1)
 counts=""
 for jobs in 2 4 8 16 32 64; do
   [ "$jobs" -lt "$cores" ] && counts="$counts $jobs"
 done
 [ "$cores" -gt 1 ] && counts="$counts $cores"
 for jobs in $counts; do
-  many=$(median "$(elapsed "$judge" --random 15999 --jobs "$jobs" "$program")" \
-    "$(elapsed "$judge" --random 15999 --jobs "$jobs" "$program")")
+  many=$(judged_in "$jobs")
   report "speed-up of --jobs $jobs (${many} s against ${one} s)" "$(calc "$one / $many")" \
     "$(calc "0.7 * $jobs")"
 done
