@@ -79,15 +79,38 @@ void appendDigit(std::uint64_t& magnitude, std::uint64_t limit, int digit) {
   if (magnitude <= limit) magnitude = magnitude * 10 + static_cast<std::uint32_t>(digit);
 }
 
-int storeDecimal(bool negative, std::uint64_t magnitude, std::int32_t* target, bool* outOfRange) {
+// Stores the number read, or calls refused() and stores nothing when it
+// lies outside the range.
+template <typename Refused>
+int storeDecimal(bool negative, std::uint64_t magnitude, std::int32_t* target, Refused refused) {
   if (magnitude > magnitudeLimit(negative)) {
-    if (outOfRange != nullptr) *outOfRange = true;
+    refused();
     return 0;
   }
   const std::int64_t value =
       negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
   *target = static_cast<std::int32_t>(value);
   return 1;
+}
+
+// The reader, for both faces of readDecimal.
+template <typename Refused>
+int readDecimalWith(std::istream& in, std::int32_t* target, Refused refused) {
+  std::streambuf* buffer = in.rdbuf();
+  if (buffer == nullptr) return EOF;
+  int c = consumeWhile(buffer, isWhiteSpace);
+  if (c == std::char_traits<char>::eof()) return EOF;
+  const bool negative = c == '-';
+  if (negative || c == '+') c = buffer->snextc();
+  if (!isDigit(c)) return 0;
+  const std::uint64_t limit = magnitudeLimit(negative);
+  std::uint64_t magnitude = 0;
+  consumeWhile(buffer, [&magnitude, limit](int digit) {
+    if (!isDigit(digit)) return false;
+    appendDigit(magnitude, limit, digit - '0');
+    return true;
+  });
+  return storeDecimal(negative, magnitude, target, refused);
 }
 
 // The one way bytes enter an output stream's buffer: in place when they
@@ -134,23 +157,13 @@ int skipWhiteSpace(std::istream& in) {
   return buffer == nullptr ? EOF : consumeWhile(buffer, isWhiteSpace);
 }
 
+int readDecimal(std::istream& in, std::int32_t* target) {
+  return readDecimalWith(in, target, [] {});
+}
+
 int readDecimal(std::istream& in, std::int32_t* target, bool* outOfRange) {
-  if (outOfRange != nullptr) *outOfRange = false;
-  std::streambuf* buffer = in.rdbuf();
-  if (buffer == nullptr) return EOF;
-  int c = consumeWhile(buffer, isWhiteSpace);
-  if (c == std::char_traits<char>::eof()) return EOF;
-  const bool negative = c == '-';
-  if (negative || c == '+') c = buffer->snextc();
-  if (!isDigit(c)) return 0;
-  const std::uint64_t limit = magnitudeLimit(negative);
-  std::uint64_t magnitude = 0;
-  consumeWhile(buffer, [&magnitude, limit](int digit) {
-    if (!isDigit(digit)) return false;
-    appendDigit(magnitude, limit, digit - '0');
-    return true;
-  });
-  return storeDecimal(negative, magnitude, target, outOfRange);
+  *outOfRange = false;
+  return readDecimalWith(in, target, [outOfRange] { *outOfRange = true; });
 }
 
 void discardChar(std::istream& in) {

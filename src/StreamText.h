@@ -22,9 +22,12 @@ int skipWhiteSpace(std::istream& in);
 // Returns 1 when a value was stored; 0 when no number starts here or it lies
 // outside the 32-bit range (the target is untouched; a sign and any digits
 // are consumed, the character that stopped the read is not); EOF when the
-// input ended before a number began. *outOfRange, when given, tells the two
-// kinds of 0 apart: true for digits outside the range.
-int readDecimal(std::istream& in, std::int32_t* target, bool* outOfRange = nullptr);
+// input ended before a number began.
+int readDecimal(std::istream& in, std::int32_t* target);
+
+// The same read, telling the two kinds of 0 apart, for a front end that
+// explains them: *outOfRange is true for digits outside the range.
+int readDecimal(std::istream& in, std::int32_t* target, bool* outOfRange);
 
 // Takes one character, whatever it is, and drops it. Nothing at the end.
 void discardChar(std::istream& in);
