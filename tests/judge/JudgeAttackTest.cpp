@@ -55,14 +55,19 @@ std::set<std::string> folderEntries(const std::string& folder) {
   return names;
 }
 
-// Processes whose command line mentions name: none may outlive the judge.
-int processesNamed(const std::string& name) {
+// Processes running the program at path, known by its file (its device
+// and inode), so that another build's copy running at the same time is not
+// counted: none may outlive the judge.
+int processesOf(const std::string& path) {
+  struct stat program;
+  if (stat(path.c_str(), &program) != 0) return -1;
   int count = 0;
   for (const std::string& entry : folderEntries("/proc")) {
-    if (entry.find_first_not_of("0123456789") != std::string::npos ||
-        entry == std::to_string(getpid()))
-      continue;
-    if (readFile("/proc/" + entry + "/cmdline").find(name) != std::string::npos) ++count;
+    if (entry.find_first_not_of("0123456789") != std::string::npos) continue;
+    struct stat running;
+    if (stat(("/proc/" + entry + "/exe").c_str(), &running) == 0 &&
+        running.st_dev == program.st_dev && running.st_ino == program.st_ino)
+      ++count;
   }
   return count;
 }
@@ -121,7 +126,7 @@ TEST_P(Attacks, GetTheirVerdictAndLeaveNothingBehind) {
 
   EXPECT_EQ(verdictName(verdicts[0].verdict), std::string(verdictName(attack.verdict)));
   EXPECT_NE(verdicts[0].detail.find(attack.detail), std::string::npos) << verdicts[0].detail;
-  EXPECT_EQ(processesNamed(std::string("attack_") + attack.attack), 0);
+  EXPECT_EQ(processesOf(program), 0);
   EXPECT_FALSE(exists("written-by-student"));
   // The unsandboxed runs' folders, with what was written there, are gone.
   EXPECT_EQ(folderEntries(runsFolder_), (std::set<std::string>{".", ".."}));
@@ -167,7 +172,7 @@ TEST_P(Outliving, NoProcessOfAProgramOutlivesTheJudge) {
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(exitCode(*status), 1);
   }
-  EXPECT_EQ(processesNamed("attack_fork"), 0);
+  EXPECT_EQ(processesOf(attacker("fork")), 0);
 
   // A judge killed while a program hangs: its runner ends the program.
   args = {kJudge};
@@ -175,12 +180,12 @@ TEST_P(Outliving, NoProcessOfAProgramOutlivesTheJudge) {
   args.insert(args.end(), {"--timeout", "60", attacker("hang")});
   {
     ChildProcess child(args);
-    for (int waited = 0; processesNamed("attack_hang") == 0 && waited < 500; ++waited)
+    for (int waited = 0; processesOf(attacker("hang")) == 0 && waited < 500; ++waited)
       std::this_thread::sleep_for(milliseconds(10));
-    ASSERT_GT(processesNamed("attack_hang"), 0);
+    ASSERT_GT(processesOf(attacker("hang")), 0);
   }  // kills the judge
   int left = 1;
-  for (int waited = 0; (left = processesNamed("attack_hang")) > 0 && waited < 300; ++waited)
+  for (int waited = 0; (left = processesOf(attacker("hang"))) > 0 && waited < 300; ++waited)
     std::this_thread::sleep_for(milliseconds(10));
   EXPECT_EQ(left, 0);
 }
