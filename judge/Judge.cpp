@@ -204,9 +204,15 @@ std::vector<ProgramVerdict> judgePrograms(const std::vector<std::string>& progra
                                           const std::vector<Session>& sessions,
                                           const SandboxPlan& plan, const JudgeSettings& settings) {
   const int jobs = std::max(settings.jobs, 1);
+  // Each session's reference run, made by the first worker that needs it:
+  // spread among the runs rather than all at once, where the threads'
+  // first allocations would contend in the kernel.
   std::vector<ReferenceRun> expected(sessions.size());
-  parallelFor(sessions.size(), jobs,
-              [&](std::size_t s, int) { expected[s] = runReference(sessions[s].input); });
+  std::vector<std::once_flag> made(sessions.size());
+  const auto reference = [&](std::size_t s) -> const ReferenceRun& {
+    std::call_once(made[s], [&] { expected[s] = runReference(sessions[s].input); });
+    return expected[s];
+  };
 
   const std::size_t count = programs.size();
   std::vector<ProgramVerdict> verdicts(count);
@@ -238,8 +244,8 @@ std::vector<ProgramVerdict> judgePrograms(const std::vector<std::string>& progra
     try {
       std::unique_ptr<ProgramRunner>& runner = runners[worker][p];
       if (!runner) runner = std::make_unique<ProgramRunner>(programs[p], plan);
-      const RunLimits limits = limitsFor(settings.limits, expected[s]);
-      outcome = compare(runner->run(sessions[s].input, limits), expected[s], settings.limits);
+      const RunLimits limits = limitsFor(settings.limits, reference(s));
+      outcome = compare(runner->run(sessions[s].input, limits), reference(s), settings.limits);
     } catch (const std::exception& error) {
       outcome.verdict = Verdict::Error;
       outcome.detail = error.what();
@@ -265,7 +271,8 @@ std::vector<ProgramVerdict> judgePrograms(const std::vector<std::string>& progra
     if (failed.verdict == Verdict::Error) return;
     try {
       ProgramRunner runner(programs[p], plan);
-      verdict.counterexample = shrinkAndExplain(sessions[s], failed, expected[s], runner, settings);
+      verdict.counterexample =
+          shrinkAndExplain(sessions[s], failed, reference(s), runner, settings);
     } catch (const std::exception& error) {
       verdict.detail += std::string("; it could not be shrunk: ") + error.what();
     }
