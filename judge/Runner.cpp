@@ -46,14 +46,20 @@ void killListedChildren() {
 }
 
 // Kills and reaps whatever the run in group left behind.
+// Every process a run leaves is the runner's child by now (the runner is
+// its namespace's process 1, or a subreaper), so no child means nothing
+// is left, and most runs cost one wait. kill(-1) walks every process on
+// the machine: only when something is left.
 void sweep(pid_t group, bool sandboxed) {
   for (;;) {
-    if (group > 0) kill(-group, SIGKILL);
-    if (sandboxed) kill(-1, SIGKILL);  // every process here but the runner
     const pid_t reaped = waitpid(-1, nullptr, WNOHANG);
     if (reaped > 0) continue;
     if (reaped < 0) return;  // no child is left
-    if (!sandboxed) killListedChildren();
+    if (group > 0) kill(-group, SIGKILL);
+    if (sandboxed)
+      kill(-1, SIGKILL);  // every process here but the runner
+    else
+      killListedChildren();
     waitpid(-1, nullptr, 0);
   }
 }
