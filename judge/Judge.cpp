@@ -1,5 +1,8 @@
 #include "Judge.h"
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -65,11 +68,28 @@ Outcome compare(RunResult run, const ReferenceRun& expected, const RunLimits& li
 
 // Calls work(index, worker) for each index below count on jobs threads;
 // each thread, worker 0 to jobs - 1, takes the next index as it is free.
+// With a worker for each processor it may use (the judge's default), each
+// worker keeps to one: its runner and the runner's runs, which it starts,
+// inherit that, so the hand-overs between them wake a processor that is
+// already awake. Fewer workers are not pinned, so that two judges at once
+// do not crowd onto the same processors.
 void parallelFor(std::size_t count, int jobs, const std::function<void(std::size_t, int)>& work) {
+  cpu_set_t allowed;
+  std::vector<int> processors;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+      if (CPU_ISSET(cpu, &allowed)) processors.push_back(cpu);
+  const bool pin = static_cast<std::size_t>(jobs) == processors.size();
   std::atomic<std::size_t> next{0};
   std::vector<std::thread> threads;
   for (int worker = 0; worker < jobs && static_cast<std::size_t>(worker) < count; ++worker)
     threads.emplace_back([&, worker] {
+      if (pin) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(processors[worker], &one);
+        pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+      }
       for (std::size_t i; (i = next++) < count;) work(i, worker);
     });
   for (std::thread& thread : threads) thread.join();
