@@ -3,6 +3,7 @@
 #include <elf.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -101,6 +102,26 @@ std::vector<std::string> sandboxArguments(const SandboxPlan& plan, const std::st
                            "sandboxed",
                            "/tmp"});
   return args;
+}
+
+// Writes to a pipe whose reader may have gone, without the SIGPIPE that
+// would end the judge (or whatever program judges through this): the
+// signal is blocked for the write, and a pending one taken.
+ssize_t writeQuietly(int fd, const char* bytes, std::size_t size) {
+  sigset_t pipeSignal;
+  sigset_t before;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeSignal, &before);
+  const ssize_t written = write(fd, bytes, size);
+  const int error = errno;
+  if (written < 0 && error == EPIPE) {
+    const timespec none{0, 0};
+    sigtimedwait(&pipeSignal, nullptr, &none);
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  errno = error;
+  return written;
 }
 
 }  // namespace
@@ -296,7 +317,7 @@ RunResult ProgramRunner::run(std::string_view input, const RunLimits& limits) {
         {toProgram, POLLOUT, 0}, {fromProgram, POLLIN, 0}, {report ? -1 : socket_, POLLIN, 0}};
     if (poll(watched, 3, static_cast<int>(left)) < 0 && errno != EINTR) break;
     if (toProgram >= 0 && watched[0].revents != 0) {
-      const ssize_t n = write(toProgram, input.data() + written, input.size() - written);
+      const ssize_t n = writeQuietly(toProgram, input.data() + written, input.size() - written);
       if (n > 0) written += static_cast<std::size_t>(n);
       if ((n < 0 && errno != EAGAIN && errno != EINTR) || written == input.size()) {
         close(toProgram);  // all fed, or it stopped reading

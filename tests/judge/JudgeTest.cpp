@@ -303,6 +303,20 @@ TEST(FaithfulPrograms, AHugeSessionNeitherSideWaitsOnTheOther) {
         << verdict.program << ": " << verdict.detail;
 }
 
+// A program that leaves without reading its input makes the judge's writes
+// fail; that must not end the judge by SIGPIPE, which this test binary,
+// unlike the judge's own main, leaves at its default.
+TEST(FaithfulPrograms, OneThatReadsNothingCannotKillTheJudge) {
+  const std::vector<Session> sessions = {
+      {"long", SessionKind::Teacher, std::string(1 << 20, ' ') + "9\n"}};
+  JudgeSettings settings;
+  settings.shrink = false;
+  for (const bool sandboxed : {false, true}) {
+    const auto verdicts = judgePrograms({"/bin/true"}, sessions, planWith(sandboxed), settings);
+    EXPECT_EQ(verdictName(verdicts[0].verdict), std::string("fail")) << verdicts[0].detail;
+  }
+}
+
 // A program written word for word from the exercise passes by default and
 // fails only the strict sessions, which ask what this program decided.
 TEST(FaithfulPrograms, FailsStrictOnlyWhereThisProgramDecides) {
