@@ -112,7 +112,7 @@ bool admissible(const std::string& candidate, const ReferenceRun& run, const Ses
     case SessionKind::Teacher:
       return run.endingChoice.has_value() == originalRun.endingChoice.has_value();
     default:
-      return fixedForEveryProgram(candidate);
+      return fixedForEveryProgram(candidate, run);
   }
 }
 
@@ -192,7 +192,10 @@ const char* verdictName(Verdict verdict) {
 }
 
 bool fixedForEveryProgram(const std::string& input) {
-  const ReferenceRun run = runReference(input);
+  return fixedForEveryProgram(input, runReference(input));
+}
+
+bool fixedForEveryProgram(const std::string& input, const ReferenceRun& run) {
   if (!run.endingChoice) return false;
   // Its first round creates the queue, or ends the session at once.
   if (run.steps.size() > 1 && (run.steps.front().choice != 0 ||

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ProgramRunner.h"
+#include "ReferenceRun.h"
 #include "Sessions.h"
 
 enum class Verdict { Pass, Fail, Timeout, OutputLimit, Crash, Error };
@@ -58,5 +59,7 @@ std::vector<ProgramVerdict> judgePrograms(const std::vector<std::string>& progra
 // own way: it begins by creating the queue, every sign is followed by a
 // digit, every number is 32-bit, and it ends on a choice outside 0 to 6.
 bool fixedForEveryProgram(const std::string& input);
+// The same, with the reference's run of input already made.
+bool fixedForEveryProgram(const std::string& input, const ReferenceRun& run);
 
 #endif

@@ -157,14 +157,18 @@ int main(int argc, char** argv) {
       if (sessions.empty())
         throw std::runtime_error("no *.in session file in " + options.sessionsDir);
       Coverage coverage;
-      for (const Session& session : sessions) coverage.add(runReference(session.input));
+      std::vector<std::string> decidedByThisProgram;
+      for (const Session& session : sessions) {
+        const ReferenceRun run = runReference(session.input);
+        coverage.add(run);
+        if (!fixedForEveryProgram(session.input, run)) decidedByThisProgram.push_back(session.name);
+      }
       teacherMisses = coverage.missing();
-      for (const Session& session : sessions)
-        if (!fixedForEveryProgram(session.input))
-          teacherMisses.push_back("your session " + session.name +
-                                  " asks what only TestQueue decides (the end of input, a number "
-                                  "beyond 32 bits, or a choice before the first create): a "
-                                  "faithful program may answer it otherwise");
+      for (const std::string& name : decidedByThisProgram)
+        teacherMisses.push_back("your session " + name +
+                                " asks what only TestQueue decides (the end of input, a number "
+                                "beyond 32 bits, or a choice before the first create): a "
+                                "faithful program may answer it otherwise");
     }
     for (Session& session : tourSessions()) sessions.push_back(std::move(session));
     for (Session& session : randomSessions(options.seed, options.random))

@@ -141,8 +141,8 @@ TEST_P(Counterexamples, ReplayAsADifferenceAndAreMinimalByLines) {
     for (std::size_t i = 0; i < lines.size(); ++i)
       if (i != drop) candidate += lines[i];
     candidate += ending;
-    if (!fixedForEveryProgram(candidate)) continue;
     const ReferenceRun expected = runReference(candidate);
+    if (!fixedForEveryProgram(candidate, expected)) continue;
     const RunResult run = runner.run(candidate, limits);
     const bool differs = run.ending != RunResult::Ending::TimedOut &&
                          (run.ending != RunResult::Ending::Exited ||
