@@ -115,6 +115,25 @@ static_assert(sizeof(StepView) == kViewIntFields * 4 + (1 + QSIZE) * kTextSize,
               "the texts follow, one after another");
 static_assert(kTextSize >= sizeof "-2147483648", "room for any element and its NUL");
 
+// What ran in a step, for the page's code panel. A step's lines are those
+// the program runs more often when its input is cut after the step's line
+// than when it is cut after the line before, each cut read to its end. So
+// they are the rounds of the menu whose input ends between the two cuts,
+// with one more correction: a cut that falls after choice 3 and before its
+// element ends that round at once, as "no input is read". The page turns
+// the rounds into lines with counts the build took from the program under
+// gcov; here they are only counted, by kind: the outcome twice over, for
+// the two ways a round of it can go (the answer of choices 1 and 2, and a
+// print of the queue that has something to print).
+constexpr std::int32_t kOutcomes = static_cast<std::int32_t>(Outcome::kChoiceNotANumber) + 1;
+constexpr std::int32_t kRoundKinds = 2 * kOutcomes;
+
+struct StepRounds {
+  std::int32_t rounds[kRoundKinds];  // rounds of each kind between the two cuts
+  std::int32_t cutBefore;            // the earlier cut waits for an element: 1
+  std::int32_t cutAfter;             // the step's own cut waits for an element: 1
+};
+
 // A stretch of bytes read as a stream, for reading a step's input again.
 class BytesRead : public std::streambuf {
  public:
@@ -201,6 +220,7 @@ struct Session {
   bool ended = false;
   std::int32_t endedWith = 0;  // the choice outside 0 to 6 that ended it
   StepView view;               // the step the page last asked for
+  StepRounds rounds;           // what ran in it, when the page asked
   PauseArea pause;
 };
 
@@ -377,6 +397,77 @@ void viewStep(const Session& session, std::size_t index, StepView* view) {
   view->outcome = static_cast<std::int32_t>(outcome);
 }
 
+// Which kind of round a step was.
+std::int32_t roundKind(const StepView& view) {
+  const auto outcome = static_cast<Outcome>(view.outcome);
+  bool second = false;
+  switch (outcome) {
+    case Outcome::kAnsweredEmpty:
+    case Outcome::kAnsweredFull:
+    case Outcome::kChoiceNotANumber:
+      second = view.answer != 0;
+      break;
+    case Outcome::kPrintedInOrder:
+      second = view.count > 0;
+      break;
+    default:
+      break;
+  }
+  return 2 * view.outcome + (second ? 1 : 0);
+}
+
+// The cut after the line that holds a step's last byte: the input up to
+// and with that line's end, or all of it when the line has none yet.
+std::size_t cutAfterLineOf(const std::string& all, std::size_t inputEnd) {
+  if (inputEnd == 0) return 0;
+  const std::size_t lineEnd = all.find('\n', inputEnd - 1);
+  return lineEnd == std::string::npos ? all.size() : lineEnd + 1;
+}
+
+// Steps whose input ends at or before cut: the first index past them.
+std::size_t stepsWithin(const Session& session, std::size_t cut) {
+  std::size_t low = 0;
+  std::size_t high = session.steps.size();
+  while (low < high) {
+    const std::size_t middle = low + (high - low) / 2;
+    if (session.steps[middle].inputEnd <= cut)
+      low = middle + 1;
+    else
+      high = middle;
+  }
+  return low;
+}
+
+// Whether input cut at cut leaves the menu reading an element: the round
+// under way there has read choice 3 in full.
+bool elementPendingAt(const Session& session, std::size_t cut) {
+  const std::size_t done = stepsWithin(session, cut);
+  const std::size_t from = done == 0 ? 0 : session.steps[done - 1].inputEnd;
+  if (from >= cut) return false;
+  const std::string& all = session.input.bytes();
+  BytesRead reread(all.data() + from, all.data() + cut);
+  std::istream in(&reread);
+  std::int32_t choice = 0;
+  return readDecimal(in, &choice) == 1 && choice == 3;
+}
+
+void countRounds(const Session& session, std::size_t index, StepRounds* rounds) {
+  *rounds = StepRounds{};
+  if (index == 0 || index > session.steps.size()) return;
+  const std::string& all = session.input.bytes();
+  const std::size_t before =
+      index == 1 ? 0 : cutAfterLineOf(all, session.steps[index - 2].inputEnd);
+  const std::size_t after = cutAfterLineOf(all, session.steps[index - 1].inputEnd);
+  StepView view;
+  for (std::size_t step = stepsWithin(session, before) + 1; step <= stepsWithin(session, after);
+       ++step) {
+    viewStep(session, step, &view);
+    ++rounds->rounds[roundKind(view)];
+  }
+  rounds->cutBefore = elementPendingAt(session, before) ? 1 : 0;
+  rounds->cutAfter = elementPendingAt(session, after) ? 1 : 0;
+}
+
 }  // namespace
 
 // The C interface, in the order of a session's life. The page runs one
@@ -448,6 +539,13 @@ EXPORT(tq_session_step_count) std::size_t tq_session_step_count(const Session* s
 EXPORT(tq_session_view) const StepView* tq_session_view(Session* session, std::size_t index) {
   viewStep(*session, index, &session->view);
   return &session->view;
+}
+
+// The rounds of the menu that ran in step index, for the code panel.
+EXPORT(tq_round_kinds) std::int32_t tq_round_kinds() { return kRoundKinds; }
+EXPORT(tq_session_rounds) const StepRounds* tq_session_rounds(Session* session, std::size_t index) {
+  countRounds(*session, index, &session->rounds);
+  return &session->rounds;
 }
 
 EXPORT(tq_session_free) void tq_session_free(Session* session) { delete session; }

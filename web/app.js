@@ -5,6 +5,7 @@
 // work: the module tells what each step did, explain.js says it.
 
 import { bytesToText, loadTestQueue } from "./testqueue.js";
+import { CodePanel } from "./code-panel.js";
 import { ConsoleView } from "./console-view.js";
 import { caption, endOfSession, explain } from "./explain.js";
 import { GLOSSARY, INSERT, MENU } from "./menu.js";
@@ -19,6 +20,7 @@ const BUDGET_MS = 12; // work between two frames, so the page keeps answering
 let program; // the compiled module
 let session; // the session running in it
 let consoleView;
+let codePanel;
 let waiting = []; // lines not yet handed over: { bytes, shown }
 let shown = 0; // the step in view
 let following = true; // the view moves on with each new step
@@ -238,6 +240,9 @@ function show(k, { mark = true } = {}) {
   }
 
   $("explanation").textContent = explain(step);
+  codePanel.show(shown > 0 ? session.rounds(shown) : null, (name) =>
+    name ? `The queue's lines ran in ${name}.` : "No line of the queue ran in this step.",
+  );
   $("step-caption").textContent = caption(step, count);
   const range = $("step");
   range.max = String(count);
@@ -452,6 +457,9 @@ async function moduleBytes() {
 
 async function start() {
   consoleView = new ConsoleView($("console"));
+  codePanel = new CodePanel($("code"));
+  // On a narrow screen the code waits, folded, until it is asked for.
+  $("code").open = matchMedia("(min-width: 56rem)").matches;
   buildMenu();
   wire();
   try {

@@ -207,6 +207,25 @@ class Session {
     return this.#exports.tq_session_step_count(this.#handle);
   }
 
+  // The menu's rounds that ran in step k, for the code panel: how many of
+  // each kind (the outcome's index twice over, then which way it went),
+  // and whether the cut before the step and the step's own leave the menu
+  // reading an element (TestQueueWeb.cpp).
+  rounds(k) {
+    const exports = this.#exports;
+    const kinds = exports.tq_round_kinds();
+    const fields = new Int32Array(
+      exports.memory.buffer,
+      exports.tq_session_rounds(this.#handle, k),
+      kinds + 2,
+    );
+    return {
+      rounds: Array.from(fields.subarray(0, kinds)),
+      cutBefore: fields[kinds] === 1,
+      cutAfter: fields[kinds + 1] === 1,
+    };
+  }
+
   // What step k did and the queue after it, as the module tells it.
   step(k) {
     const exports = this.#exports;

@@ -24,6 +24,7 @@ import {
   drawingInPage,
   expectedDrawing,
   launchChromium,
+  ranInPage,
   showStepInPage,
   slotUnder,
   untilStill,
@@ -32,9 +33,12 @@ import {
   ROOT,
   SINGLE_FILE,
   SITE,
+  gcovRanPerStep,
   linesOf,
+  marksAmong,
   nativeWaitingOutput,
   plainTextSessions,
+  roamingSession,
   sessionFiles,
   stepsWorkedOut,
 } from "./sessions.mjs";
@@ -49,6 +53,8 @@ const SITE_FILES = [
   "/explain.js",
   "/share.js",
   "/console-view.js",
+  "/code-panel.js",
+  "/code.js",
   "/testqueue.wasm",
   "/favicon.svg",
 ];
@@ -299,6 +305,93 @@ describe("the wrap-around session, stepped through", () => {
     assert.equal(await text(page, "#output"), "epilogh 0-6:");
     assert.equal(await text(page, "#console"), "epilogh 0-6:");
     assert.equal(await page.$eval("#undo", (e) => e.disabled), true);
+  });
+});
+
+describe("the code panel", () => {
+  for (const [where, url] of [
+    ["the served site", () => `${origin}/`],
+    ["the one-file page", () => pathToFileURL(SINGLE_FILE).href],
+  ])
+    test(`in ${where}, each line of the three sources is its file's line`, async () => {
+      const page = await openPage({ url: url() });
+      const shown = await page.$$eval("#code [data-file]", (lines) =>
+        lines.map((e) => [e.dataset.file, Number(e.dataset.line), e.textContent]),
+      );
+      const want = [];
+      for (const file of ["ch6_QArray1.cpp", "TestQueueMenu.cpp", "TStoixeioyOuras.cpp"]) {
+        const lines = readFileSync(join(ROOT, "src", file), "utf8")
+          .replace(/\n$/, "")
+          .split("\n");
+        lines.forEach((line, i) => want.push([file, i + 1, line]));
+      }
+      assert.deepEqual(shown, want);
+      await page.close();
+    });
+
+  // At every step, the lines marked among those gcov counts are exactly
+  // those whose counts the step makes grow.
+  async function assertRanAsGcovSays(input, where) {
+    const { perStep, counted } = await gcovRanPerStep(input);
+    const page = await openPage();
+    await paste(page, new TextDecoder().decode(input));
+    assert.equal(await page.$eval("#step", (e) => Number(e.max)), perStep.length, where);
+    for (let k = 1; k <= perStep.length; k++) {
+      await page.evaluate(showStepInPage, k);
+      const marked = await page.evaluate(ranInPage);
+      for (const mark of marked) assert.doesNotMatch(mark, /^not a code line/, where);
+      assert.deepEqual(
+        marksAmong(marked, counted),
+        [...perStep[k - 1]].sort(),
+        `${where}, step ${k}`,
+      );
+    }
+    await page.close();
+  }
+
+  test("the lines marked as run are gcov's at every step of the wrap-around session", async () => {
+    const input = sessionFiles().find((s) => s.name === "wrap_around").input;
+    await assertRanAsGcovSays(new Uint8Array(input), "wrap_around");
+  });
+
+  test("the lines marked as run are gcov's at every step of roaming sessions", async () => {
+    for (const seed of [1, 2, 3, 4])
+      await assertRanAsGcovSays(roamingSession(seed), `seed ${seed}`);
+  });
+
+  test("the panel names the queue's function, and brings its lines into view", async () => {
+    const page = await openPage();
+    for (const [line, name] of [
+      ["3", null],
+      ["7", "OuraProsthesi"],
+      ["4", "OuraApomakrynsh"],
+      ["2", "GematiOura"],
+      ["1", "OuraKeni"],
+      ["6", "inspectQbyArray"],
+    ]) {
+      await typeSession(page, `${line}\n`);
+      if (!name) continue;
+      assert.match(await text(page, "#code-where"), new RegExp(`\\b${name}\\b`), line);
+      const inView = await page.evaluate(() => {
+        const box = document.querySelector("[data-code-lines]").getBoundingClientRect();
+        const ran = document.querySelector('[data-file="ch6_QArray1.cpp"][data-ran]');
+        const at = ran.getBoundingClientRect();
+        return at.top >= box.top && at.bottom <= box.bottom;
+      });
+      assert.ok(inView, `the queue's lines of ${name} are in the panel's view`);
+    }
+    await page.close();
+  });
+
+  test("on a phone the panel is folded until it is opened", async () => {
+    const page = await openPage({ width: 390, height: 844, scale: 2 });
+    assert.equal(await page.$eval("#code", (e) => e.open), false);
+    await page.close();
+    const wide = await openPage();
+    assert.equal(await wide.$eval("#code", (e) => e.open), true);
+    const size = await wide.$eval(".code-line", (e) => parseFloat(getComputedStyle(e).fontSize));
+    assert.ok(size >= 18, `the code is ${size} px, readable from the back of a room`);
+    await wide.close();
   });
 });
 

@@ -284,3 +284,13 @@ export function assertDrawn(seen, want, where) {
   }
   assert.equal(seen.explanation, want.explanation, `${where}: the explanation`);
 }
+
+// In the page: every element marked as having run, as "file:line" for a
+// line of the code panel, and otherwise as what it is.
+export function ranInPage() {
+  return [...document.querySelectorAll("[data-ran]")].map((e) =>
+    e.dataset.ran === "true" && e.matches("#code [data-file][data-line]")
+      ? `${e.dataset.file}:${e.dataset.line}`
+      : `not a code line: ${e.outerHTML.slice(0, 80)}`,
+  );
+}

@@ -14,13 +14,16 @@ import {
   assertDrawn,
   drawingInPage,
   firefoxEngine,
+  ranInPage,
   showStepInPage,
   untilStill,
   webkitEngine,
 } from "./browsers.mjs";
 import {
   SITE,
+  gcovRanPerStep,
   linesOf,
+  marksAmong,
   nativeWaitingOutput,
   plainTextSessions,
   sessionFiles,
@@ -78,6 +81,18 @@ for (const [name, start] of [
         await page.evaluate(showStepInPage, k);
         await untilStill(page);
         assertDrawn(await page.evaluate(drawingInPage), table[k - 1], `step ${k}`);
+      }
+    });
+
+    test("the wrap-around session: the code lines marked at every step are gcov's", async () => {
+      const input = sessionFiles().find((s) => s.name === "wrap_around").input;
+      const { perStep, counted } = await gcovRanPerStep(new Uint8Array(input));
+      await page.open(`${origin}/`);
+      await typeSession(page, input.toString("latin1"));
+      for (let k = 1; k <= perStep.length; k++) {
+        await page.evaluate(showStepInPage, k);
+        const marked = await page.evaluate(ranInPage);
+        assert.deepEqual(marksAmong(marked, counted), [...perStep[k - 1]].sort(), `step ${k}`);
       }
     });
   });

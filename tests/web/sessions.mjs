@@ -3,9 +3,13 @@
 // C++ tests read), and one hand-worked case for each kind of step.
 
 import { spawn } from "node:child_process";
-import { readdirSync, readFileSync } from "node:fs";
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
+
+import { coverageProgram } from "../../web/coverage.mjs";
+import { loadTestQueue } from "../../web/testqueue.js";
 
 const here = dirname(fileURLToPath(import.meta.url));
 export const ROOT = join(here, "..", "..");
@@ -318,3 +322,92 @@ export const STEP_KINDS = [
       "“z” is not a number, so the menu said so and answered choice 1: the queue is empty.",
   },
 ];
+
+// The code panel's oracle: the native program under gcov (GCC's, at -O0).
+// The lines that ran in step k are those whose counts grow when the input
+// is cut after step k's line rather than after step k-1's, each cut read
+// to its end. A step's line is the one that holds its last byte; step 0's
+// cut is the empty input.
+let coverage;
+export function linesRanByCuts(input, stepEnds) {
+  if (!coverage) {
+    // A folder of this process's own: test files may run side by side.
+    const folder = mkdtempSync(join(tmpdir(), "testqueue-gcov-"));
+    process.on("exit", () => rmSync(folder, { recursive: true, force: true }));
+    coverage = coverageProgram({ root: ROOT, folder, gcov: process.env.GCOV ?? "gcov-12" });
+  }
+  const cutAfterLineOf = (end) => {
+    if (end === 0) return 0;
+    const lineEnd = input.indexOf(0x0a, end - 1);
+    return lineEnd < 0 ? input.length : lineEnd + 1;
+  };
+  const countsAt = [coverage.run(input.subarray(0, 0))];
+  for (const end of stepEnds) countsAt.push(coverage.run(input.subarray(0, cutAfterLineOf(end))));
+  return stepEnds.map((_, i) => {
+    const ran = new Map();
+    for (const [file, counts] of countsAt[i + 1]) {
+      const before = countsAt[i].get(file);
+      ran.set(
+        file,
+        new Set([...counts].filter(([line, count]) => count > before.get(line)).map(([l]) => l)),
+      );
+    }
+    return ran;
+  });
+}
+
+// For each step of a session, the lines gcov says it ran, as "file:line",
+// and every line gcov counts: the lines a page's marks are held against.
+// The steps' ends are the module's (under node).
+export async function gcovRanPerStep(input) {
+  const program = await loadTestQueue(readFileSync(join(SITE, "testqueue.wasm")));
+  const session = await program.startSession();
+  session.send(new Uint8Array(0));
+  session.send(input);
+  const stepEnds = [];
+  for (let k = 1; k <= session.stepCount; k++) stepEnds.push(session.step(k).input[1]);
+  const perStep = linesRanByCuts(input, stepEnds).map(
+    (ran) => new Set([...ran].flatMap(([file, lines]) => [...lines].map((l) => `${file}:${l}`))),
+  );
+  const counted = new Set();
+  for (const [file, counts] of coverage.run(new Uint8Array(0)))
+    for (const line of counts.keys()) counted.add(`${file}:${line}`);
+  return { perStep, counted };
+}
+
+// The marks a page shows, among the lines gcov counts, sorted.
+export const marksAmong = (marked, counted) =>
+  [...marked].filter((mark) => counted.has(mark)).sort();
+
+// A session that goes everywhere a step can, from a seed: inserts into a
+// full queue, removals from an empty one, choices and elements that are no
+// number or out of range, both printouts, a second create, and lines that
+// hold more than one choice. It never ends.
+export function roamingSession(seed, lines = 40) {
+  let state = seed >>> 0;
+  const next = (n) => {
+    state = (Math.imul(state, 1664525) + 1013904223) >>> 0;
+    return state % n;
+  };
+  const moves = [
+    () => "0\n",
+    () => "1\n",
+    () => "2\n",
+    () => `3\n${next(200) - 100}\n`,
+    () => `3\n${next(200) - 100}\n`,
+    () => `3 ${next(10)}\n`,
+    () => "4\n",
+    () => "5\n",
+    () => "6\n",
+    () => "x\n",
+    () => "3\nq\n",
+    () => "3\n99999999999\n",
+    () => "\n  2\n",
+    // a line that holds one choice and starts another, whose element is
+    // on the next line
+    () => `1 3\n${next(10)}\n`,
+  ];
+  let text = "0\n";
+  for (let i = 0; i < lines; i++) text += moves[next(moves.length)]();
+  return new TextEncoder().encode(text);
+}

@@ -1,0 +1,106 @@
+// The code panel: the queue, the menu and the element as they stand in the
+// sources, with the lines that ran in the step in view lit. Which lines ran
+// is the program's word twice over: the module counts the menu's rounds in
+// the step (testqueue.js), and the build took each round's lines from the
+// program under gcov (code.js).
+
+import { ROUND_LINES, SOURCES } from "./code.js";
+import { OUTCOMES } from "./testqueue.js";
+
+export const QUEUE_SOURCE = "ch6_QArray1.cpp";
+
+// The lines that ran, from a step's rounds: file name -> Set of lines. A
+// line ran when the step's cut counts it more often than the cut before.
+export function linesThatRan({ rounds, cutBefore, cutAfter }) {
+  const counts = new Map();
+  const add = (key, times) => {
+    if (times === 0) return;
+    const lines = ROUND_LINES[key];
+    if (!lines) throw new Error(`no lines are known for a round of ${key}`);
+    for (const [file, grown] of Object.entries(lines)) {
+      const counted = counts.get(file) ?? new Map();
+      counts.set(file, counted);
+      for (const [line, count] of Object.entries(grown))
+        counted.set(Number(line), (counted.get(Number(line)) ?? 0) + times * count);
+    }
+  };
+  rounds.forEach((times, kind) => add(`${OUTCOMES[kind >> 1]}/${kind & 1}`, times));
+  // A cut between choice 3 and its element ends that round unread.
+  add("elementNotANumber/0", Number(cutAfter) - Number(cutBefore));
+  const ran = new Map();
+  for (const [file, counted] of counts)
+    ran.set(file, new Set([...counted].filter(([, count]) => count > 0).map(([line]) => line)));
+  return ran;
+}
+
+// The function of the file that holds most of the lines: the module's own
+// helpers only when nothing else ran.
+export function functionOf(file, lines) {
+  const source = SOURCES.find((s) => s.file === file);
+  let best = null;
+  let most = 0;
+  for (const f of source?.functions ?? []) {
+    let held = 0;
+    for (const line of lines) if (line >= f.start && line <= f.end) held++;
+    const score = held && (f.local ? held : held + 1000);
+    if (score > most) [best, most] = [f, score];
+  }
+  return best?.name ?? null;
+}
+
+export class CodePanel {
+  #lines = new Map(); // "file:line" -> element
+  #lit = [];
+  #scroller;
+  #where;
+
+  // root: the panel's element, with a [data-code-lines] scroller and a
+  // [data-code-where] line for the function's name.
+  constructor(root) {
+    this.#scroller = root.querySelector("[data-code-lines]");
+    this.#where = root.querySelector("[data-code-where]");
+    for (const { file, lines } of SOURCES) {
+      const heading = document.createElement("h3");
+      const name = document.createElement("code");
+      name.textContent = file;
+      heading.append(name);
+      const pre = document.createElement("pre");
+      pre.className = "code-file";
+      lines.forEach((text, i) => {
+        const line = document.createElement("span");
+        line.className = "code-line";
+        line.dataset.file = file;
+        line.dataset.line = String(i + 1);
+        line.textContent = text;
+        pre.append(line, "\n");
+        this.#lines.set(`${file}:${i + 1}`, line);
+      });
+      this.#scroller.append(heading, pre);
+    }
+  }
+
+  // rounds: the step's, from the module; null for a step before any choice.
+  // words(functionName) says where the queue's lines are.
+  show(rounds, words) {
+    for (const line of this.#lit) delete line.dataset.ran;
+    this.#lit = [];
+    const ran = rounds ? linesThatRan(rounds) : new Map();
+    for (const [file, lines] of ran)
+      for (const number of lines) {
+        const line = this.#lines.get(`${file}:${number}`);
+        if (!line) continue;
+        line.dataset.ran = "true";
+        this.#lit.push(line);
+      }
+    const queueLines = [...(ran.get(QUEUE_SOURCE) ?? [])].sort((a, b) => a - b);
+    this.#where.textContent = words(functionOf(QUEUE_SOURCE, queueLines));
+    const first = this.#lines.get(`${QUEUE_SOURCE}:${queueLines[0]}`);
+    if (first) {
+      // Within the panel only: the page itself stays where it is.
+      const box = this.#scroller.getBoundingClientRect();
+      const at = first.getBoundingClientRect();
+      if (at.top < box.top || at.bottom > box.bottom)
+        this.#scroller.scrollTop += at.top - box.top - box.height / 3;
+    }
+  }
+}
