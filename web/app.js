@@ -8,8 +8,9 @@ import { bytesToText, loadTestQueue } from "./testqueue.js";
 import { CodePanel } from "./code-panel.js";
 import { ConsoleView } from "./console-view.js";
 import { caption, endOfSession, explain } from "./explain.js";
-import { GLOSSARY, INSERT, MENU } from "./menu.js";
-import { decodeSession, encodeSession } from "./share.js";
+import { GLOSSARY, INSERT, MENU, meaningOf } from "./menu.js";
+import { decodeSession, encodeSession, settingsOf } from "./share.js";
+import { language, plain, render, setLanguage, t } from "./words.js";
 
 const $ = (id) => document.getElementById(id);
 const encoder = new TextEncoder();
@@ -28,6 +29,11 @@ let working = false;
 let generation = 0; // a new session leaves the old one's work undone
 let linesSent = []; // every line handed over, with its line end, for undo
 let lastFragment = "";
+let predicting = false; // predict mode: a typed step asks before it shows
+let question = null; // the open question: { step, kind, right, value }
+let held = []; // what the console is not to show until the question is answered
+let verdictStep = -1; // the step the last verdict is about
+const score = { right: 0, asked: 0 };
 
 // Sessions ---------------------------------------------------------------
 
@@ -38,6 +44,7 @@ async function newSession() {
   waiting = [];
   linesSent = [];
   working = false;
+  closeQuestion();
   // Busy until the new session is in place, so that nothing reads the old one.
   document.body.dataset.busy = "true";
   const started = await program.startSession();
@@ -58,7 +65,12 @@ function send(lines) {
   pump();
 }
 
-const typedLine = (text) => ({ bytes: encoder.encode(text + "\n"), shown: text + "\n" });
+// A line the learner typed or a button sent: in predict mode its step asks.
+const typedLine = (text) => ({
+  bytes: encoder.encode(text + "\n"),
+  shown: text + "\n",
+  ask: true,
+});
 
 // Hands the waiting lines over, a slice at a time, and yields to the page
 // whenever it has worked for a frame's time.
@@ -71,17 +83,28 @@ async function pump() {
   const stepsBefore = session.stepCount;
   let answer = "";
   let yielded = performance.now();
+  // In predict mode, what typed lines make the program write waits, with
+  // the lines after it, until the step is known: it may ask first.
+  let asking = predicting;
+  const toConsole = (typed, output) => {
+    if (asking && (held.length || output)) held.push({ typed, output });
+    else if (typed) consoleView.appendTyped(typed);
+    else printOutput(output);
+  };
   while (waiting.length && !session.ended) {
     const line = waiting.shift();
-    consoleView.appendTyped(line.shown);
+    if (!line.ask) {
+      flushHeld();
+      asking = false;
+    }
+    toConsole(line.shown, null);
     linesSent.push(line.bytes);
     for (let at = 0; at < line.bytes.length && !session.ended; at += SLICE) {
       const output = session.send(line.bytes.subarray(at, at + SLICE));
-      printOutput(output);
+      if (output) toConsole(null, output);
       if (answer.length < 400) answer += output;
       if (performance.now() - yielded > BUDGET_MS) {
-        $("status").textContent =
-          `Working through the lines: ${total - waiting.length} of ${total}…`;
+        $("status").textContent = t("working", total - waiting.length, total);
         await nextFrame();
         if (mine !== generation) return;
         yielded = performance.now();
@@ -90,8 +113,21 @@ async function pump() {
   }
   waiting = [];
   working = false;
+  const count = session.stepCount;
+  const asked = asking && count === stepsBefore + 1 && questionFor(session.step(count));
+  if (asked) openQuestion({ ...asked, answer });
+  else flushHeld();
   settle(answer, stepsBefore);
   delete document.body.dataset.busy;
+}
+
+// Shows what the console held back.
+function flushHeld() {
+  for (const { typed, output } of held) {
+    if (typed) consoleView.appendTyped(typed);
+    if (output) printOutput(output);
+  }
+  held = [];
 }
 
 const nextFrame = () => new Promise((resolve) => setTimeout(resolve, 0));
@@ -107,20 +143,34 @@ function printOutput(text) {
 // the session's state, and one announcement.
 function settle(answer, stepsBefore = 0) {
   const count = session.stepCount;
-  show(following ? count : shown, { mark: false }); // which also saves the address
+  // An open question keeps the queue as it was before its step.
+  show(question ? count - 1 : following ? count : shown, { mark: false }); // saves the address
+  sayState();
   const prompt = waitingFor();
-  $("status").textContent = session.ended
-    ? endOfSession(session.endedWith)
-    : prompt === "element"
-      ? "The program waits for the number to insert: type it, or use insert."
-      : "The program waits for a choice: type it, or use a menu button.";
   for (const button of $("menu").querySelectorAll("button"))
     button.disabled =
-      session.ended || (prompt === "element" && button.dataset.choice !== String(INSERT));
-  $("line").disabled = $("send-line").disabled = session.ended;
+      session.ended ||
+      question !== null ||
+      (prompt === "element" && button.dataset.choice !== String(INSERT));
+  $("line").disabled = $("send-line").disabled = session.ended || question !== null;
   $("undo").disabled = linesSent.length === 0;
-  if (answer) announce(answer, stepsBefore, count);
+  if (question) {
+    $("announce").textContent = plain(questionText(question));
+    focusFirstAnswer();
+  } else if (answer) announce(answer, stepsBefore, count);
   if (session.ended && document.activeElement?.disabled !== false) $("undo").focus();
+}
+
+// The status line: what the program waits for, or that it has ended.
+function sayState() {
+  if (!session) return;
+  $("status").textContent = question
+    ? t("answerFirst")
+    : session.ended
+      ? endOfSession(session.endedWith)
+      : waitingFor() === "element"
+        ? t("waitsForElement")
+        : t("waitsForChoice");
 }
 
 // What the program waits for, as the module tells it: a choice, or the
@@ -129,17 +179,21 @@ function waitingFor() {
   return session.step(session.stepCount).waitsFor;
 }
 
-function announce(answer, stepsBefore, count) {
-  const words = [answer.replace(/\s+/g, " ").trim()];
+// The program's answer, in its own words, then what the steps did.
+function announce(answer, stepsBefore, count, before = "") {
+  const words = [before];
   const first = Math.max(stepsBefore + 1, count - 2);
-  if (count - stepsBefore > 3) words.push(`${count - stepsBefore} steps.`);
+  if (count - stepsBefore > 3) words.push(t("steps", count - stepsBefore));
   for (let k = first; k <= count; k++) words.push(explain(session.step(k)));
   if (session.ended) words.push(endOfSession(session.endedWith));
-  $("announce").textContent = words.join(" ");
+  const program = document.createElement("samp");
+  program.textContent = answer.replace(/\s+/g, " ").trim();
+  $("announce").replaceChildren(program, " ", words.filter(Boolean).join(" "));
 }
 
 function undo() {
   if (linesSent.length === 0) return;
+  closeQuestion();
   const keep = linesSent.slice(0, -1);
   replay(keep, null);
 }
@@ -181,7 +235,7 @@ async function openFile(file) {
 function drawSlots(count) {
   const slots = $("slots");
   slots.style.setProperty("--n", String(count)); // the module's QSIZE
-  slots.setAttribute("aria-label", `The ${count} slots`);
+  slots.dataset.count = String(count);
   for (let i = 0; i < count; i++) {
     const cell = document.createElement("div");
     cell.className = "cell";
@@ -202,7 +256,7 @@ function drawSlots(count) {
     marker.className = `marker ${name}`;
     marker.dataset.marker = name;
     marker.setAttribute("aria-hidden", "true");
-    marker.textContent = `▲ ${name}`;
+    marker.dataset.name = name;
     slots.append(marker);
   }
 }
@@ -220,13 +274,10 @@ function show(k, { mark = true } = {}) {
     if (step.changedSlot === i) slot.dataset.changed = "true";
     else delete slot.dataset.changed;
     const here = [step.front === i ? "front" : "", step.rear === i ? "rear" : ""].filter(Boolean);
+    const names = here.map((name) => t(`${name}Name`));
     slot
       .closest(".cell")
-      .setAttribute(
-        "aria-label",
-        `slot ${i}: ${step.slots[i]}, ${step.inQueue[i] ? "in the queue" : "stale"}` +
-          (here.length ? `; ${here.join(" and ")} here` : ""),
-      );
+      .setAttribute("aria-label", t("slot", i, step.slots[i], step.inQueue[i], names));
   });
   for (const [name, index, before] of [
     ["front", step.front, step.frontBefore],
@@ -240,8 +291,9 @@ function show(k, { mark = true } = {}) {
   }
 
   $("explanation").textContent = explain(step);
+  $("verdict").hidden = shown !== verdictStep;
   codePanel.show(shown > 0 ? session.rounds(shown) : null, (name) =>
-    name ? `The queue's lines ran in ${name}.` : "No line of the queue ran in this step.",
+    shown > 0 ? t("codeWhere", name) : t("codeBefore"),
   );
   $("step-caption").textContent = caption(step, count);
   const range = $("step");
@@ -270,7 +322,10 @@ function saveInAddress() {
   clearTimeout(saving);
   saving = setTimeout(async () => {
     if (!session) return;
-    const fragment = await encodeSession(session.input(), shown);
+    const fragment = await encodeSession(session.input(), shown, {
+      lang: language(),
+      predict: predicting,
+    });
     if (fragment !== location.hash) {
       lastFragment = fragment;
       history.replaceState(null, "", fragment);
@@ -280,6 +335,9 @@ function saveInAddress() {
 
 async function openAddress() {
   if (!location.hash || location.hash === lastFragment) return false;
+  const settings = settingsOf(location.hash);
+  if (settings.lang && settings.lang !== language()) useLanguage(settings.lang);
+  if (settings.predict !== predicting) setPredicting(settings.predict);
   const saved = await decodeSession(location.hash);
   if (!saved) return false;
   lastFragment = location.hash;
@@ -308,12 +366,12 @@ const outputBytes = () => Uint8Array.from(outputText(), (c) => c.charCodeAt(0));
 async function copyOutput() {
   const text = outputText();
   const said = (words) => {
-    $("copy-status").textContent = words;
-    $("announce").textContent = words;
+    render($("copy-status"), words);
+    $("announce").textContent = plain(words);
   };
   try {
     await navigator.clipboard.writeText(text);
-    return said(`Copied the output: ${text.length} bytes.`);
+    return said(t("copied", text.length));
   } catch {}
   const scratch = document.createElement("textarea");
   scratch.value = text;
@@ -327,12 +385,10 @@ async function copyOutput() {
     copied = document.execCommand("copy");
   } catch {}
   scratch.remove();
-  if (copied) return said(`Copied the output: ${text.length} bytes.`);
+  if (copied) return said(t("copied", text.length));
   $("raw").open = true;
   getSelection().selectAllChildren($("output"));
-  said(
-    "This browser would not copy here: the output is selected, so press Ctrl+C (⌘C on a Mac), or save it as a file.",
-  );
+  said(t("copySelected"));
 }
 
 // Wiring -------------------------------------------------------------------
@@ -343,8 +399,6 @@ function buildMenu() {
     const button = document.createElement("button");
     button.type = "button";
     button.dataset.choice = String(entry.choice);
-    button.textContent = `${entry.choice} ${entry.name}`;
-    button.title = entry.does;
     if (entry.choice === INSERT) {
       const value = document.createElement("input");
       value.id = "insert-value";
@@ -352,7 +406,6 @@ function buildMenu() {
       value.inputMode = "numeric";
       value.value = "7";
       value.size = 6;
-      value.setAttribute("aria-label", "The number to insert");
       const group = document.createElement("span");
       group.className = "insert";
       group.append(button, value);
@@ -371,20 +424,177 @@ function buildMenu() {
       button.addEventListener("click", () => send([typedLine(String(entry.choice))]));
     }
   }
+}
+
+// Every word of the page in its language, and the step in view again.
+function applyWords() {
+  document.documentElement.lang = language();
+  document.title = t("title");
+  for (const element of document.querySelectorAll("[data-words]"))
+    render(element, t(element.dataset.words));
+  for (const element of document.querySelectorAll("[data-words-label]"))
+    element.setAttribute("aria-label", plain(t(element.dataset.wordsLabel)));
+  for (const element of document.querySelectorAll("[data-words-title]"))
+    element.title = plain(t(element.dataset.wordsTitle));
+  for (const button of $("menu").querySelectorAll("button")) {
+    const entry = MENU[Number(button.dataset.choice)];
+    button.textContent = `${entry.choice} ${entry.name}`;
+    button.title = entry.does;
+  }
+  $("insert-value").setAttribute("aria-label", t("numberToInsert"));
+  const slots = $("slots");
+  if (slots.dataset.count) slots.setAttribute("aria-label", t("slots", slots.dataset.count));
+  for (const marker of slots.querySelectorAll("[data-marker]"))
+    marker.textContent = t("marker")[marker.dataset.name];
+
   const rows = $("menu-table").tBodies[0];
-  for (const entry of [...MENU, { choice: "other", does: "end the session" }]) {
+  rows.replaceChildren();
+  for (const entry of [...MENU, { choice: t("otherChoice"), does: t("endsSession") }]) {
     const row = rows.insertRow();
     row.insertCell().textContent = String(entry.choice);
     row.insertCell().textContent = entry.does;
   }
-  $("glossary").replaceChildren(
-    ...GLOSSARY.flatMap(([word, meaning], i) => {
-      const term = document.createElement("i");
-      term.lang = "el-Latn";
-      term.textContent = word;
-      return [term, ` ${meaning}${i < GLOSSARY.length - 1 ? ", " : "."}`];
+  const words = $("glossary").tBodies[0];
+  words.replaceChildren();
+  $("glossary").querySelector("[data-meaning]").hidden = meaningOf(0) === null;
+  GLOSSARY.forEach(([word, greek], i) => {
+    const row = words.insertRow();
+    const term = document.createElement("code");
+    term.lang = "el-Latn";
+    term.textContent = word;
+    row.insertCell().append(term);
+    const script = row.insertCell();
+    script.lang = "el";
+    script.textContent = greek;
+    if (meaningOf(i) !== null) row.insertCell().textContent = meaningOf(i);
+  });
+  if (session) {
+    show(shown, { mark: false });
+    sayState();
+    if (question) render($("question-text"), questionText(question));
+    updateScore();
+  }
+}
+
+function useLanguage(lang) {
+  setLanguage(lang);
+  applyWords();
+}
+
+// Predicting ------------------------------------------------------------------
+
+// The question a step asks, or null: what kind, and the right answer.
+function questionFor(step) {
+  switch (step.outcome) {
+    case "inserted":
+      return {
+        step: step.index,
+        kind: "insert",
+        right: String(step.changedSlot),
+        value: step.value,
+      };
+    case "refusedFull":
+      return { step: step.index, kind: "insert", right: "full", value: step.value };
+    case "removed":
+      return { step: step.index, kind: "remove", right: String(step.changedSlot) };
+    case "nothingToRemove":
+      return { step: step.index, kind: "remove", right: "empty" };
+    case "answeredEmpty":
+      return { step: step.index, kind: "empty", right: step.answer ? "yes" : "no" };
+    case "answeredFull":
+      return { step: step.index, kind: "full", right: step.answer ? "yes" : "no" };
+    default:
+      return null;
+  }
+}
+
+const ANSWERS = { insert: ["full"], remove: ["empty"], empty: ["yes", "no"], full: ["yes", "no"] };
+const takesSlots = (asked) => asked.kind === "insert" || asked.kind === "remove";
+
+function questionText(asked) {
+  if (asked.kind === "insert") return t("askInsert", asked.value);
+  return t(asked.kind === "remove" ? "askRemove" : asked.kind === "empty" ? "askEmpty" : "askFull");
+}
+
+const answerWords = (answer) =>
+  /^\d+$/.test(answer) ? t("slotAnswer", answer) : t("answer")[answer];
+
+function openQuestion(asked) {
+  question = asked;
+  render($("question-text"), questionText(asked));
+  $("answers").replaceChildren(
+    ...ANSWERS[asked.kind].map((answer) => {
+      const button = document.createElement("button");
+      button.type = "button";
+      button.dataset.answer = answer;
+      button.textContent = t("answer")[answer];
+      return button;
     }),
   );
+  $("answers").setAttribute("aria-label", plain(questionText(asked)));
+  $("question").hidden = false;
+  for (const slot of document.querySelectorAll("[data-slot]")) {
+    if (!takesSlots(asked)) continue;
+    slot.tabIndex = 0;
+    slot.setAttribute("role", "button");
+  }
+  $("slots").dataset.asking = String(takesSlots(asked));
+}
+
+function focusFirstAnswer() {
+  const first = takesSlots(question)
+    ? document.querySelector('[data-slot="0"]')
+    : $("answers").querySelector("button");
+  first?.focus();
+}
+
+// Ends the open question, answered or not.
+function closeQuestion() {
+  if (!question) return;
+  question = null;
+  $("question").hidden = true;
+  $("answers").replaceChildren();
+  delete $("slots").dataset.asking;
+  for (const slot of document.querySelectorAll("[data-slot]")) {
+    slot.removeAttribute("tabindex");
+    slot.removeAttribute("role");
+  }
+  flushHeld();
+}
+
+function answerQuestion(answer) {
+  if (!question) return;
+  const asked = question;
+  const right = answer === asked.right;
+  score.asked++;
+  if (right) score.right++;
+  closeQuestion();
+  following = true;
+  verdictStep = asked.step;
+  const verdict = $("verdict");
+  verdict.dataset.verdict = right ? "right" : "wrong";
+  verdict.textContent = right
+    ? t("right")
+    : t("wrong", answerWords(answer), answerWords(asked.right));
+  updateScore();
+  settle("");
+  announce(asked.answer, asked.step - 1, asked.step, verdict.textContent);
+  $("line").focus();
+}
+
+function updateScore() {
+  $("score").hidden = score.asked === 0 && !predicting;
+  $("score").textContent = t("score", score.right, score.asked);
+}
+
+function setPredicting(on) {
+  predicting = on;
+  $("predict").setAttribute("aria-pressed", String(on));
+  if (!on && question) {
+    closeQuestion();
+    settle("");
+  }
+  updateScore();
 }
 
 function wire() {
@@ -423,6 +633,29 @@ function wire() {
         show(shown + (event.key === "ArrowLeft" ? -1 : 1));
       }
     });
+  $("predict").addEventListener("click", () => {
+    setPredicting(!predicting);
+    saveInAddress();
+  });
+  document.querySelector('[data-action="language"]').addEventListener("click", () => {
+    useLanguage(language() === "el" ? "en" : "el");
+    saveInAddress();
+  });
+  $("answers").addEventListener("click", (event) => {
+    const button = event.target.closest("[data-answer]");
+    if (button) answerQuestion(button.dataset.answer);
+  });
+  const slotAnswer = (event) => {
+    const slot = event.target.closest("[data-slot]");
+    if (slot && question && takesSlots(question)) answerQuestion(slot.dataset.slot);
+  };
+  $("slots").addEventListener("click", slotAnswer);
+  $("slots").addEventListener("keydown", (event) => {
+    if (event.key !== "Enter" && event.key !== " ") return;
+    if (!event.target.matches("[data-slot]") || !question) return;
+    event.preventDefault();
+    slotAnswer(event);
+  });
   $("ring-view").addEventListener("click", () => {
     const ring = $("slots").dataset.view !== "ring";
     $("slots").dataset.view = ring ? "ring" : "row";
@@ -458,23 +691,26 @@ async function moduleBytes() {
 async function start() {
   consoleView = new ConsoleView($("console"));
   codePanel = new CodePanel($("code"));
+  setLanguage(document.documentElement.lang);
   // On a narrow screen the code waits, folded, until it is asked for.
   $("code").open = matchMedia("(min-width: 56rem)").matches;
   buildMenu();
+  applyWords();
   wire();
   try {
     program = await loadTestQueue(await moduleBytes());
     const probe = await program.startSession();
     drawSlots(probe.slotCount);
+    applyWords();
   } catch (error) {
-    $("status").textContent = "The program could not be loaded.";
-    $("notice").textContent =
-      `The program could not be loaded (${error.message}). Put this page's folder on a web ` +
-      "server, any static one will do, or open the page in one file, TestQueue.html (in a " +
-      "release, TestQueue-VERSION.html).";
+    $("status").textContent = t("loadFailed");
+    render($("notice"), t("loadFailedNotice", error.message));
     $("notice").hidden = false;
     return;
   }
+  const settings = settingsOf(location.hash);
+  if (settings.lang) useLanguage(settings.lang);
+  setPredicting(settings.predict);
   for (const id of ["line", "send-line", "new-session", "open-file"]) $(id).disabled = false;
   if (!(await openAddress())) await newSession();
   document.body.dataset.ready = "true";

@@ -6,6 +6,7 @@
 
 import { ROUND_LINES, SOURCES } from "./code.js";
 import { OUTCOMES } from "./testqueue.js";
+import { render } from "./words.js";
 
 export const QUEUE_SOURCE = "ch6_QArray1.cpp";
 
@@ -80,7 +81,7 @@ export class CodePanel {
   }
 
   // rounds: the step's, from the module; null for a step before any choice.
-  // words(functionName) says where the queue's lines are.
+  // words(functionName) says where the queue's lines are (words.js).
   show(rounds, words) {
     for (const line of this.#lit) delete line.dataset.ran;
     this.#lit = [];
@@ -93,7 +94,7 @@ export class CodePanel {
         this.#lit.push(line);
       }
     const queueLines = [...(ran.get(QUEUE_SOURCE) ?? [])].sort((a, b) => a - b);
-    this.#where.textContent = words(functionOf(QUEUE_SOURCE, queueLines));
+    render(this.#where, words(functionOf(QUEUE_SOURCE, queueLines)));
     const first = this.#lines.get(`${QUEUE_SOURCE}:${queueLines[0]}`);
     if (first) {
       // Within the panel only: the page itself stays where it is.

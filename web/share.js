@@ -4,6 +4,9 @@
 //
 //   #step=8&input=0%0A3%0A7%0A           the bytes percent-encoded, readable
 //   #step=8&deflated=<base64url>         the same, deflated, for long sessions
+//
+// and the page's settings after them: &lang=el for Greek, &predict=1 for
+// predict mode.
 
 const LONGEST_READABLE = 2000;
 
@@ -47,22 +50,40 @@ async function through(stream, bytes) {
   return new Uint8Array(await new Response(piped).arrayBuffer());
 }
 
-// The fragment for a session: its input (a Uint8Array) and the step in view.
-export async function encodeSession(input, step) {
+// The fragment for a session: its input (a Uint8Array), the step in view,
+// and the settings ({ lang, predict }).
+export async function encodeSession(input, step, { lang = "en", predict = false } = {}) {
+  const settings = `${lang === "en" ? "" : `&lang=${lang}`}${predict ? "&predict=1" : ""}`;
   const readable = percentEncode(input);
   if (readable.length <= LONGEST_READABLE || typeof CompressionStream === "undefined")
-    return `#step=${step}&input=${readable}`;
+    return `#step=${step}&input=${readable}${settings}`;
   const deflated = await through(new CompressionStream("deflate-raw"), input);
-  return `#step=${step}&deflated=${base64url(deflated)}`;
+  return `#step=${step}&deflated=${base64url(deflated)}${settings}`;
 }
 
-// The session a fragment holds, or null when it holds none.
-export async function decodeSession(fragment) {
+function fieldsOf(fragment) {
   const fields = new Map();
   for (const part of fragment.replace(/^#/, "").split("&")) {
     const at = part.indexOf("=");
     if (at > 0) fields.set(part.slice(0, at), part.slice(at + 1));
   }
+  return fields;
+}
+
+// The settings a fragment holds, with or without a session: the language
+// (null when it names none) and predict mode.
+export function settingsOf(fragment) {
+  const fields = fieldsOf(fragment);
+  const lang = fields.get("lang");
+  return {
+    lang: lang === "el" || lang === "en" ? lang : null,
+    predict: fields.get("predict") === "1",
+  };
+}
+
+// The session a fragment holds, or null when it holds none.
+export async function decodeSession(fragment) {
+  const fields = fieldsOf(fragment);
   const step = Number.parseInt(fields.get("step") ?? "", 10);
   try {
     let input;

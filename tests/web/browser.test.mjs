@@ -54,6 +54,7 @@ const SITE_FILES = [
   "/share.js",
   "/console-view.js",
   "/code-panel.js",
+  "/words.js",
   "/code.js",
   "/testqueue.wasm",
   "/favicon.svg",

@@ -1,0 +1,450 @@
+// Every word of the page, in English and in Greek. The program's own words
+// (its transliterated Greek), its output and its code are never here: the
+// page quotes them as they are. A word is a string, or a function of what
+// it tells; a function may give parts, some of them code, for render().
+
+export const LANGUAGES = ["en", "el"];
+
+let current = "en";
+
+export const language = () => current;
+
+export function setLanguage(lang) {
+  current = LANGUAGES.includes(lang) ? lang : "en";
+}
+
+// The language a first visit gets: the first of the browser's languages
+// that the page has, else English.
+export function preferredLanguage(languages) {
+  for (const tag of languages ?? []) {
+    const primary = String(tag).toLowerCase().split("-")[0];
+    if (LANGUAGES.includes(primary)) return primary;
+  }
+  return "en";
+}
+
+const count = (n, one, many) => `${n} ${n === 1 ? one : many}`;
+
+const WORDS = {
+  en: {
+    title: "TestQueue: a circular queue in an array",
+    intro:
+      "A first-in, first-out queue of at most 4 integers, kept in an array of 5 slots. Press a " +
+      "menu button, or type a choice's number and press Enter: the array is drawn, and the " +
+      "step explained, after every choice.",
+    arrayTitle: "The array",
+    slots: (n) => `The ${n} slots`,
+    stepsGroup: "Step through the session",
+    previous: "◀ Previous",
+    next: "Next ▶",
+    step: "Step",
+    ring: "Ring",
+    legend: [
+      { swatch: "in-queue" },
+      " holds an element of the queue ",
+      { swatch: "stale" },
+      " stale: left behind, not in the queue. ",
+      { bold: "front", className: "front-word" },
+      ": the slot the next removal takes. ",
+      { bold: "rear", className: "rear-word" },
+      ": the slot the next insertion fills. One slot always stays free, so that a full queue " +
+        "and an empty one look different.",
+    ],
+    consoleTitle: "Console",
+    consoleLabel: "What the program printed, with what you typed",
+    lineLabel: "Your line",
+    send: "Send",
+    menuGroup: "The menu: each button sends the lines you would type",
+    sessionGroup: "The session",
+    undo: "Undo last line",
+    newSession: "New session",
+    openFile: "Open a file",
+    loading: "Loading the program…",
+    moreLabel: "The menu, its words, and the raw output",
+    menuHelpTitle: "The menu and its words",
+    choiceHeading: "choice",
+    doesHeading: "does",
+    wordHeading: "the program's word",
+    greekHeading: "in Greek script",
+    meaningHeading: "meaning",
+    pasteHelp:
+      "Pasting several lines, or dropping a session file on the page, sends each line. The " +
+      "page's address holds the session: copy it to share it, or open it later.",
+    raw: "Raw output",
+    rawHelp:
+      "Exactly what the program has written to its standard output, byte for byte, without " +
+      "your typing.",
+    saveOutput: "Save output as a file",
+    saveInput: "Save input as a file",
+    copyOutput: "Copy output",
+    licence: [
+      "TestQueue is free software, under the ",
+      { code: "MIT" },
+      " licence: use, copy and share it as you wish.",
+    ],
+    codeTitle: "The code that ran",
+    codeHelp: [
+      "The queue (",
+      { code: "ch6_QArray1.cpp" },
+      "), the menu (",
+      { code: "TestQueueMenu.cpp" },
+      ") and the element (",
+      { code: "TStoixeioyOuras.cpp" },
+      "), as the program is built from them. The lines the step in view ran are marked.",
+    ],
+    codeLines: "The code, with the lines the step ran marked",
+    codeWhere: (name) =>
+      name
+        ? ["The queue's lines ran in ", { code: name }, "."]
+        : "No line of the queue ran in this step.",
+    codeBefore: "Before any choice: no line has run yet.",
+    languageSwitch: "EN · ΕΛ: the page's language, now English. Press for Greek.",
+    predict: "Predict",
+    predictHelp: "Guess each insert, removal and test before it shows",
+
+    // The menu: a short name for buttons and captions, and what it does.
+    choiceName: [
+      "create",
+      "empty?",
+      "full?",
+      "insert",
+      "remove",
+      "print the queue",
+      "print the array",
+    ],
+    choiceDoes: [
+      "create (empty) the queue",
+      "is it empty?",
+      "is it full?",
+      "read an integer and insert it",
+      "remove the oldest element",
+      "print the queue, oldest first",
+      "print every slot",
+    ],
+    otherChoice: "other",
+    endsSession: "end the session",
+    numberToInsert: "The number to insert",
+
+    // The words of the program's texts: what each means.
+    meaning: [
+      "choice",
+      "queue",
+      "empty",
+      "full",
+      "not",
+      "it was inserted",
+      "not",
+      "call",
+      "creation",
+    ],
+
+    marker: { front: "▲ front", rear: "▲ rear" },
+    slot: (i, value, inQueue, here) =>
+      `slot ${i}: ${value}, ${inQueue ? "in the queue" : "stale"}` +
+      (here.length ? `; ${here.join(" and ")} here` : ""),
+
+    // The state of the session.
+    waitsForElement: "The program waits for the number to insert: type it, or use insert.",
+    waitsForChoice: "The program waits for a choice: type it, or use a menu button.",
+    working: (done, total) => `Working through the lines: ${done} of ${total}…`,
+    steps: (n) => `${n} steps.`,
+    ended: (n, last) =>
+      `The session has ended: ${n} is no choice from 0 to ${last}. Undo the last line, or ` +
+      "start a new session.",
+    loadFailed: "The program could not be loaded.",
+    loadFailedNotice: (message) => [
+      "The program could not be loaded (",
+      { code: message },
+      "). Put this page's folder on a web server, any static one will do, or open the page in " +
+        "one file, ",
+      { code: "TestQueue.html" },
+      " (in a release, ",
+      { code: "TestQueue-VERSION.html" },
+      ").",
+    ],
+    copied: (n) => `Copied the output: ${count(n, "byte", "bytes")}.`,
+    copySelected: [
+      "This browser would not copy here: the output is selected, so press ",
+      { kbd: "Ctrl+C" },
+      " (",
+      { kbd: "⌘C" },
+      " on a Mac), or save it as a file.",
+    ],
+
+    // The steps.
+    elements: (n) => count(n, "element", "elements"),
+    quote: (text) => `“${text}”`,
+    outOfRange: (quoted) => `${quoted} is outside −2147483648 to 2147483647`,
+    notANumber: (quoted) => `${quoted} is not a number`,
+    start: "Before any choice: the queue is empty, and every slot holds 0.",
+    frontName: "front",
+    rearName: "rear",
+    moved: (marker, from, to) => `${marker} moved from ${from} to ${to}`,
+    movedToo: (marker, from, to) => `${marker} from ${from} to ${to}`,
+    sameSlot: (at) => `front and rear are slot ${at}`,
+    and: " and ",
+    created: (where) => `Created the queue: ${where}, so it is empty. The slots keep their values.`,
+    emptyYes: "Is it empty? Yes: front and rear are the same slot.",
+    emptyNo: (elements) => `Is it empty? No: it holds ${elements}.`,
+    fullYes: (elements) => `Is it full? Yes: it holds ${elements}, and one slot always stays free.`,
+    fullNo: (elements) => `Is it full? No: it holds ${elements}.`,
+    inserted: (value, slot, from, to) =>
+      `Inserted ${value} into slot ${slot}; rear moved from ${from} to ${to}.`,
+    refusedFull: (value) => `The queue is full, so ${value} was not inserted.`,
+    elementNotANumber: (why) => `${why}, so no input was read and nothing was inserted.`,
+    removed: (value, slot, from, to) =>
+      `Removed ${value} from slot ${slot}; front moved from ${from} to ${to}, and slot ` +
+      `${slot} keeps its ${value} as a stale value.`,
+    nothingToRemove: "The queue is empty, so nothing was removed.",
+    printedNothing: "Printed the queue: it is empty, so nothing at all, not even a line end.",
+    printedInOrder: (elements) => `Printed the queue, oldest first: ${elements}.`,
+    printedArray: (n) => `Printed all ${n} slots, stale ones included.`,
+    choiceNotANumber: (why, empty) =>
+      `${why}, so the menu said so and answered choice 1: the queue is ` +
+      `${empty ? "empty" : "not empty"}.`,
+    captionStart: (where) => `${where}: before any choice`,
+    captionNoNumber: (where) => `${where}: no number, answered as choice 1`,
+    captionChoice: (where, choice, name) => `${where}: choice ${choice}, ${name}`,
+    stepOf: (k, n) => `Step ${k} of ${n}`,
+
+    // Predicting.
+    askInsert: (value) =>
+      `Predict: which slot will ${value} go into? Press that slot, or “full” if it will not fit.`,
+    askRemove:
+      "Predict: which slot will the removal take its element from? Press that slot, or " +
+      "“empty” if there is nothing to remove.",
+    askEmpty: "Predict: is the queue empty?",
+    askFull: "Predict: is the queue full?",
+    answer: { full: "full", empty: "empty", yes: "yes", no: "no" },
+    slotAnswer: (i) => `slot ${i}`,
+    right: "Right.",
+    wrong: (yours, right) => `Not quite: you said ${yours}; the answer is ${right}.`,
+    score: (right, asked) => `Predictions right: ${right} of ${asked}`,
+    answerFirst: "Answer the question first: press a slot or an answer.",
+  },
+
+  el: {
+    title: "TestQueue: κυκλική ουρά σε πίνακα",
+    intro:
+      "Μια ουρά όπου ό,τι μπαίνει πρώτο βγαίνει πρώτο, με το πολύ 4 ακέραιους, σε κυκλικό " +
+      "πίνακα 5 θέσεων. Πατήστε ένα κουμπί του μενού, ή γράψτε τον αριθμό μιας επιλογής και " +
+      "πατήστε ⏎: μετά από κάθε επιλογή ο πίνακας σχεδιάζεται και το βήμα εξηγείται.",
+    arrayTitle: "Ο πίνακας",
+    slots: (n) => `Οι ${n} θέσεις`,
+    stepsGroup: "Τα βήματα της συνεδρίας, ένα ένα",
+    previous: "◀ Προηγούμενο",
+    next: "Επόμενο ▶",
+    step: "Βήμα",
+    ring: "Κύκλος",
+    legend: [
+      { swatch: "in-queue" },
+      " έχει στοιχείο της ουράς ",
+      { swatch: "stale" },
+      " παλιά τιμή: απέμεινε εκεί, δεν ανήκει στην ουρά. ",
+      { bold: "εμπρός", className: "front-word" },
+      " (",
+      { code: "front" },
+      "): η θέση από την οποία θα γίνει η επόμενη αφαίρεση. ",
+      { bold: "πίσω", className: "rear-word" },
+      " (",
+      { code: "rear" },
+      "): η θέση όπου θα γίνει η επόμενη εισαγωγή. Μία θέση μένει πάντα ελεύθερη, ώστε η " +
+        "γεμάτη ουρά να διακρίνεται από την κενή.",
+    ],
+    consoleTitle: "Κονσόλα",
+    consoleLabel: "Ό,τι τύπωσε το πρόγραμμα, μαζί με ό,τι γράψατε",
+    lineLabel: "Η γραμμή σας",
+    send: "Αποστολή",
+    menuGroup: "Το μενού: κάθε κουμπί στέλνει τις γραμμές που θα γράφατε",
+    sessionGroup: "Η συνεδρία",
+    undo: "Αναίρεση τελευταίας γραμμής",
+    newSession: "Νέα συνεδρία",
+    openFile: "Άνοιγμα αρχείου",
+    loading: "Φόρτωση του προγράμματος…",
+    moreLabel: "Το μενού, οι λέξεις του και η ακατέργαστη έξοδος",
+    menuHelpTitle: "Το μενού και οι λέξεις του",
+    choiceHeading: "επιλογή",
+    doesHeading: "τι κάνει",
+    wordHeading: "η λέξη του προγράμματος",
+    greekHeading: "με ελληνικά γράμματα",
+    pasteHelp:
+      "Αν επικολλήσετε πολλές γραμμές ή αφήσετε ένα αρχείο συνεδρίας πάνω στη σελίδα, " +
+      "στέλνεται κάθε γραμμή. Η διεύθυνση της σελίδας κρατά τη συνεδρία: αντιγράψτε τη για να " +
+      "τη μοιραστείτε ή για να την ανοίξετε αργότερα.",
+    raw: "Ακατέργαστη έξοδος",
+    rawHelp:
+      "Ακριβώς ό,τι έχει γράψει το πρόγραμμα στην τυπική του έξοδο, οκτάδα προς οκτάδα, χωρίς " +
+      "ό,τι γράψατε εσείς.",
+    saveOutput: "Αποθήκευση της εξόδου σε αρχείο",
+    saveInput: "Αποθήκευση της εισόδου σε αρχείο",
+    copyOutput: "Αντιγραφή της εξόδου",
+    licence: [
+      "Το TestQueue είναι ελεύθερο λογισμικό, με την άδεια ",
+      { code: "MIT" },
+      ": χρησιμοποιήστε το, αντιγράψτε το και μοιραστείτε το όπως θέλετε.",
+    ],
+    codeTitle: "Ο κώδικας που εκτελέστηκε",
+    codeHelp: [
+      "Η ουρά (",
+      { code: "ch6_QArray1.cpp" },
+      "), το μενού (",
+      { code: "TestQueueMenu.cpp" },
+      ") και το στοιχείο (",
+      { code: "TStoixeioyOuras.cpp" },
+      "), όπως χτίζεται από αυτά το πρόγραμμα. Σημειώνονται οι γραμμές που εκτέλεσε το βήμα " +
+        "που βλέπετε.",
+    ],
+    codeLines: "Ο κώδικας, με σημειωμένες τις γραμμές που εκτέλεσε το βήμα",
+    codeWhere: (name) =>
+      name
+        ? ["Οι γραμμές της ουράς εκτελέστηκαν στη συνάρτηση ", { code: name }, "."]
+        : "Σε αυτό το βήμα δεν εκτελέστηκε καμία γραμμή της ουράς.",
+    codeBefore: "Πριν από κάθε επιλογή: δεν έχει εκτελεστεί ακόμη καμία γραμμή.",
+    languageSwitch: "EN · ΕΛ: η γλώσσα της σελίδας, τώρα ελληνικά. Πατήστε για αγγλικά.",
+    predict: "Πρόβλεψη",
+    predictHelp: "Μαντέψτε κάθε εισαγωγή, αφαίρεση και έλεγχο πριν φανεί",
+
+    choiceName: [
+      "δημιουργία",
+      "κενή;",
+      "γεμάτη;",
+      "εισαγωγή",
+      "αφαίρεση",
+      "τύπωμα ουράς",
+      "τύπωμα πίνακα",
+    ],
+    choiceDoes: [
+      "δημιουργία (κενής) ουράς",
+      "είναι κενή;",
+      "είναι γεμάτη;",
+      "ανάγνωση ενός ακεραίου και εισαγωγή του",
+      "αφαίρεση του παλαιότερου στοιχείου",
+      "τύπωμα της ουράς, από το παλαιότερο στοιχείο",
+      "τύπωμα κάθε θέσης",
+    ],
+    otherChoice: "άλλη",
+    endsSession: "τέλος της συνεδρίας",
+    numberToInsert: "Ο αριθμός για εισαγωγή",
+
+    marker: { front: "▲ εμπρός", rear: "▲ πίσω" },
+    slot: (i, value, inQueue, here) =>
+      `θέση ${i}: ${value}, ${inQueue ? "στην ουρά" : "παλιά τιμή"}` +
+      (here.length ? `· εδώ ${here.join(" και ")}` : ""),
+
+    waitsForElement:
+      "Το πρόγραμμα περιμένει τον αριθμό για εισαγωγή: γράψτε τον ή πατήστε «εισαγωγή».",
+    waitsForChoice: "Το πρόγραμμα περιμένει επιλογή: γράψτε την ή πατήστε ένα κουμπί του μενού.",
+    working: (done, total) => `Επεξεργασία των γραμμών: ${done} από ${total}…`,
+    steps: (n) => `${n} βήματα.`,
+    ended: (n, last) =>
+      `Η συνεδρία τελείωσε: το ${n} δεν είναι επιλογή από 0 έως ${last}. Αναιρέστε την ` +
+      "τελευταία γραμμή ή ξεκινήστε νέα συνεδρία.",
+    loadFailed: "Το πρόγραμμα δεν φορτώθηκε.",
+    loadFailedNotice: (message) => [
+      "Το πρόγραμμα δεν φορτώθηκε (",
+      { code: message },
+      "). Βάλτε τον φάκελο της σελίδας σε έναν διακομιστή ιστού, οποιονδήποτε στατικό, ή " +
+        "ανοίξτε τη σελίδα σε ένα αρχείο, ",
+      { code: "TestQueue.html" },
+      " (σε μια έκδοση, ",
+      { code: "TestQueue-VERSION.html" },
+      ").",
+    ],
+    copied: (n) => `Η έξοδος αντιγράφηκε: ${count(n, "οκτάδα", "οκτάδες")}.`,
+    copySelected: [
+      "Αυτό το πρόγραμμα περιήγησης δεν αντιγράφει εδώ: η έξοδος επιλέχθηκε, οπότε πατήστε ",
+      { kbd: "Ctrl+C" },
+      " (",
+      { kbd: "⌘C" },
+      " στους υπολογιστές της Άπλ) ή αποθηκεύστε την σε αρχείο.",
+    ],
+
+    elements: (n) => count(n, "στοιχείο", "στοιχεία"),
+    quote: (text) => `«${text}»`,
+    outOfRange: (quoted) => `Το ${quoted} είναι εκτός του διαστήματος −2147483648 έως 2147483647`,
+    notANumber: (quoted) => `Το ${quoted} δεν είναι αριθμός`,
+    start: "Πριν από κάθε επιλογή: η ουρά είναι κενή και κάθε θέση έχει 0.",
+    frontName: "εμπρός",
+    rearName: "πίσω",
+    moved: (marker, from, to) => `το ${marker} πήγε από τη θέση ${from} στη ${to}`,
+    movedToo: (marker, from, to) => `το ${marker} από τη ${from} στη ${to}`,
+    sameSlot: (at) => `το εμπρός και το πίσω είναι η θέση ${at}`,
+    and: " και ",
+    created: (where) =>
+      `Δημιουργήθηκε η ουρά: ${where}, οπότε είναι κενή. Οι θέσεις κρατούν τις τιμές τους.`,
+    emptyYes: "Είναι κενή; Ναι: το εμπρός και το πίσω είναι η ίδια θέση.",
+    emptyNo: (elements) => `Είναι κενή; Όχι: έχει ${elements}.`,
+    fullYes: (elements) =>
+      `Είναι γεμάτη; Ναι: έχει ${elements}, και μία θέση μένει πάντα ελεύθερη.`,
+    fullNo: (elements) => `Είναι γεμάτη; Όχι: έχει ${elements}.`,
+    inserted: (value, slot, from, to) =>
+      `Το ${value} μπήκε στη θέση ${slot}· το πίσω πήγε από τη θέση ${from} στη ${to}.`,
+    refusedFull: (value) => `Η ουρά είναι γεμάτη, οπότε το ${value} δεν μπήκε.`,
+    elementNotANumber: (why) => `${why}, οπότε δεν διαβάστηκε είσοδος και δεν μπήκε τίποτα.`,
+    removed: (value, slot, from, to) =>
+      `Αφαιρέθηκε το ${value} από τη θέση ${slot}· το εμπρός πήγε από τη θέση ${from} στη ` +
+      `${to}, και η θέση ${slot} κρατά το ${value} ως παλιά τιμή.`,
+    nothingToRemove: "Η ουρά είναι κενή, οπότε δεν αφαιρέθηκε τίποτα.",
+    printedNothing:
+      "Τυπώθηκε η ουρά: είναι κενή, οπότε δεν τυπώθηκε τίποτα, ούτε καν αλλαγή γραμμής.",
+    printedInOrder: (elements) => `Τυπώθηκε η ουρά, από το παλαιότερο στοιχείο: ${elements}.`,
+    printedArray: (n) => `Τυπώθηκαν και οι ${n} θέσεις, μαζί με τις παλιές τιμές.`,
+    choiceNotANumber: (why, empty) =>
+      `${why}, οπότε το μενού το είπε και απάντησε όπως στην επιλογή 1: η ουρά ` +
+      `${empty ? "είναι κενή" : "δεν είναι κενή"}.`,
+    captionStart: (where) => `${where}: πριν από κάθε επιλογή`,
+    captionNoNumber: (where) => `${where}: όχι αριθμός, απάντηση όπως στην επιλογή 1`,
+    captionChoice: (where, choice, name) => `${where}: επιλογή ${choice}, ${name}`,
+    stepOf: (k, n) => `Βήμα ${k} από ${n}`,
+
+    askInsert: (value) =>
+      `Πρόβλεψη: σε ποια θέση θα μπει το ${value}; Πατήστε αυτή τη θέση, ή «γεμάτη» αν δεν ` +
+      "χωράει.",
+    askRemove:
+      "Πρόβλεψη: από ποια θέση θα βγει το στοιχείο που αφαιρείται; Πατήστε αυτή τη θέση, ή " +
+      "«κενή» αν δεν υπάρχει τίποτα για αφαίρεση.",
+    askEmpty: "Πρόβλεψη: είναι κενή η ουρά;",
+    askFull: "Πρόβλεψη: είναι γεμάτη η ουρά;",
+    answer: { full: "γεμάτη", empty: "κενή", yes: "ναι", no: "όχι" },
+    slotAnswer: (i) => `η θέση ${i}`,
+    right: "Σωστά.",
+    wrong: (yours, right) => `Όχι ακριβώς: απαντήσατε ${yours}· η σωστή απάντηση είναι ${right}.`,
+    score: (right, asked) => `Σωστές προβλέψεις: ${right} από ${asked}`,
+    answerFirst: "Απαντήστε πρώτα στην ερώτηση: πατήστε μια θέση ή μια απάντηση.",
+  },
+};
+
+// The word for key in the page's language, told what it tells.
+export function t(key, ...args) {
+  const word = WORDS[current][key];
+  if (word === undefined) throw new Error(`no word for ${key} in ${current}`);
+  return typeof word === "function" ? word(...args) : word;
+}
+
+// A word's parts as text: what it reads as, code and all.
+export function plain(word) {
+  if (typeof word === "string") return word;
+  return word
+    .map((part) => (typeof part === "string" ? part : (part.code ?? part.kbd ?? part.bold ?? "")))
+    .join("");
+}
+
+// Puts a word into an element: strings as text, code as <code>, a key as
+// <kbd>, bold as <b>, a swatch as the legend's coloured square.
+export function render(element, word) {
+  if (typeof word === "string") {
+    element.textContent = word;
+    return;
+  }
+  element.replaceChildren(
+    ...word.map((part) => {
+      if (typeof part === "string") return part;
+      const tag = part.code ? "code" : part.kbd ? "kbd" : part.bold ? "b" : "span";
+      const node = document.createElement(tag);
+      node.textContent = part.code ?? part.kbd ?? part.bold ?? "";
+      if (part.className) node.className = part.className;
+      if (part.swatch) node.className = `swatch ${part.swatch}`;
+      return node;
+    }),
+  );
+}
