@@ -537,6 +537,7 @@ function openQuestion(asked) {
     if (!takesSlots(asked)) continue;
     slot.tabIndex = 0;
     slot.setAttribute("role", "button");
+    slot.setAttribute("aria-label", t("slotAnswer", slot.dataset.slot));
   }
   $("slots").dataset.asking = String(takesSlots(asked));
 }
@@ -558,6 +559,7 @@ function closeQuestion() {
   for (const slot of document.querySelectorAll("[data-slot]")) {
     slot.removeAttribute("tabindex");
     slot.removeAttribute("role");
+    slot.removeAttribute("aria-label");
   }
   flushHeld();
 }
@@ -706,6 +708,7 @@ async function start() {
     $("status").textContent = t("loadFailed");
     render($("notice"), t("loadFailedNotice", error.message));
     $("notice").hidden = false;
+    document.body.dataset.dead = "true";
     return;
   }
   const settings = settingsOf(location.hash);

@@ -267,6 +267,7 @@ const WORDS = {
     doesHeading: "τι κάνει",
     wordHeading: "η λέξη του προγράμματος",
     greekHeading: "με ελληνικά γράμματα",
+    meaningHeading: "", // a reader of Greek has the meaning in the Greek script
     pasteHelp:
       "Αν επικολλήσετε πολλές γραμμές ή αφήσετε ένα αρχείο συνεδρίας πάνω στη σελίδα, " +
       "στέλνεται κάθε γραμμή. Η διεύθυνση της σελίδας κρατά τη συνεδρία: αντιγράψτε τη για να " +

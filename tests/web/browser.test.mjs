@@ -12,7 +12,7 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { request } from "node:http";
 import { connect } from "node:net";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { dirname, join } from "node:path";
 import { pathToFileURL } from "node:url";
 import { after, before, describe, test } from "node:test";
 
@@ -23,11 +23,14 @@ import {
   assertDrawn,
   drawingInPage,
   expectedDrawing,
+  GREEK_LETTER,
+  LATIN_WORD,
   launchChromium,
   ranInPage,
   showStepInPage,
   slotUnder,
   untilStill,
+  wordsOutsideExceptions,
 } from "./browsers.mjs";
 import {
   ROOT,
@@ -143,6 +146,30 @@ async function showStep(page, k) {
   await untilStill(page);
   return page.evaluate(drawingInPage);
 }
+
+// The states the page's checks visit, each reached from a fresh page.
+const STATES = {
+  fresh: async () => {},
+  "mid-session": (page) => typeSession(page, "0\n3\n1\n3\n2\nx\n4\n"),
+  "stepped back": async (page) => {
+    await typeSession(page, "0\n3\n1\n3\n2\n4\n");
+    await page.click("#previous");
+    await page.click("#previous");
+  },
+  ended: (page) => typeSession(page, "0\n3\n1\n9\n"),
+  "predict mode, asking": async (page) => {
+    await page.click("#predict");
+    await typeSession(page, "0\n3\n5\n");
+  },
+  "predict mode, answered wrong": async (page) => {
+    await page.click("#predict");
+    await typeSession(page, "4\n");
+    await page.click('[data-answer="empty"]');
+    await typeSession(page, "2\n");
+    await page.click('[data-answer="yes"]');
+    await settled(page);
+  },
+};
 
 describe("typing every plain-text session file", () => {
   for (const file of plainTextSessions()) {
@@ -396,6 +423,320 @@ describe("the code panel", () => {
   });
 });
 
+describe("predict mode", () => {
+  const FULL = "0\n3\n1\n3\n2\n3\n3\n3\n4\n";
+  // Each question: the session pasted first (never asked), the lines then
+  // typed, what the step asks, the right answer and a wrong one.
+  const QUESTIONS = [
+    ["an insert", "0\n", "3\n7\n", "insert", "0", "1"],
+    ["an insert that wraps around", "0\n3\n1\n3\n2\n3\n3\n3\n4\n4\n", "3\n5\n", "insert", "4", "0"],
+    ["an insert into a full queue", FULL, "3\n7\n", "insert", "full", "4"],
+    ["a removal", "0\n3\n1\n3\n2\n4\n", "4\n", "remove", "1", "0"],
+    ["a removal from an empty queue", "0\n", "4\n", "remove", "empty", "0"],
+    ["the empty test", "0\n", "1\n", "empty", "yes", "no"],
+    ["the full test", FULL, "2\n", "full", "yes", "no"],
+    ["the full test, not full", "0\n3\n1\n", "2\n", "full", "no", "yes"],
+  ];
+
+  async function predicting(page) {
+    await page.click("#predict");
+    assert.equal(await page.$eval("#predict", (e) => e.getAttribute("aria-pressed")), "true");
+  }
+
+  const answerIn = async (page, answer) =>
+    page.click(/^\d+$/.test(answer) ? `[data-slot="${answer}"]` : `[data-answer="${answer}"]`);
+
+  const scoreOf = async (page) => {
+    const [right, asked] = (await text(page, "[data-score]")).match(/\d+/g).map(Number);
+    return { right, asked };
+  };
+
+  for (const [name, before, typed, kind, right, wrong] of QUESTIONS)
+    test(`${name}: the step waits for the answer, right or wrong`, async () => {
+      for (const [answer, verdict] of [
+        [right, "right"],
+        [wrong, "wrong"],
+      ]) {
+        const page = await openPage();
+        await predicting(page);
+        await paste(page, before);
+        assert.equal(await page.$("[data-question]:not([hidden])"), null, "a paste is never asked");
+        await untilStill(page);
+        const drawnBefore = await page.evaluate(drawingInPage);
+        const explainedBefore = await text(page, "#explanation");
+        await typeSession(page, typed);
+        await untilStill(page);
+        const asked = await text(page, "[data-question]");
+        assert.ok(asked.length > 0 && (await page.$("[data-question]:not([hidden])")), name);
+        assert.match(await text(page, "#announce"), /Predict/, "the question is heard");
+        assert.deepEqual(await page.evaluate(drawingInPage), drawnBefore, "the drawing waits");
+        assert.equal(await text(page, "#explanation"), explainedBefore, "the words wait");
+        // What the program wrote for the step waits too, in the console
+        // and the raw output alike: only the typed lines are shown.
+        const allLines = before + typed;
+        const lastLine = allLines.slice(0, allLines.slice(0, -1).lastIndexOf("\n") + 1);
+        const [outputBefore, outputAfter] = await Promise.all(
+          [lastLine, allLines].map((input) => nativeWaitingOutput(Buffer.from(input))),
+        );
+        assert.equal(await text(page, "#output"), outputBefore, "the raw output waits");
+        const consoleWaiting = await text(page, "#console");
+        const offered = await page.$$eval("[data-answer]", (b) => b.map((e) => e.dataset.answer));
+        assert.deepEqual(
+          offered,
+          kind === "insert" ? ["full"] : kind === "remove" ? ["empty"] : ["yes", "no"],
+        );
+
+        await answerIn(page, answer);
+        await settled(page);
+        await untilStill(page);
+        assert.equal(await page.$("[data-question]:not([hidden])"), null);
+        assert.equal(await text(page, "#output"), outputAfter);
+        assert.equal(
+          await text(page, "#console"),
+          consoleWaiting + outputAfter.slice(outputBefore.length),
+          "the console shows the step's answer once answered",
+        );
+        assert.equal(await page.$eval("[data-verdict]", (e) => e.dataset.verdict), verdict);
+        const said = await text(page, "[data-verdict]");
+        if (verdict === "wrong")
+          assert.match(
+            said,
+            new RegExp(/^\d+$/.test(right) ? `slot ${right}` : right),
+            "the right answer is shown",
+          );
+        assert.match(
+          await text(page, "#announce"),
+          new RegExp(said.replace(/[.;:]/g, ".")),
+          "the verdict is heard",
+        );
+        const step = await page.$eval("#step", (e) => Number(e.value));
+        const model = await program.startSession();
+        model.send(new Uint8Array(0));
+        model.send(new TextEncoder().encode(before + typed));
+        assert.equal(step, model.stepCount, "the step shows once answered");
+        assertDrawn(
+          await page.evaluate(drawingInPage),
+          expectedDrawing(model.step(step), explain(model.step(step))),
+          name,
+        );
+        assert.deepEqual(await scoreOf(page), { right: verdict === "right" ? 1 : 0, asked: 1 });
+        await page.close();
+      }
+    });
+
+  test("the score counts right answers out of those asked; other steps ask nothing", async () => {
+    const page = await openPage();
+    await predicting(page);
+    for (const [line, answer] of [
+      ["0", null],
+      ["1", "yes"],
+      ["5", null],
+      ["x", null],
+      ["3\n4", "1"],
+      ["3\nq", null],
+      ["2", "no"],
+    ]) {
+      await typeSession(page, `${line}\n`);
+      const open = await page.$("[data-question]:not([hidden])");
+      assert.equal(Boolean(open), answer !== null, line);
+      if (answer) await answerIn(page, answer);
+    }
+    await settled(page);
+    assert.deepEqual(await scoreOf(page), { right: 2, asked: 3 });
+    assert.match(await text(page, "[data-score]"), /^[^\d]*2\D+3\D*$/);
+    await page.close();
+  });
+
+  test("the menu's buttons ask; a paste, a file and a link never do", async () => {
+    const page = await openPage();
+    await predicting(page);
+    await page.click('[data-choice="1"]');
+    await settled(page);
+    assert.ok(await page.$("[data-question]:not([hidden])"), "a menu button asks");
+    await answerIn(page, "yes");
+    await paste(page, "3\n5\n4\n2\n1\n");
+    assert.equal(await page.$("[data-question]:not([hidden])"), null, "a paste");
+    const file = join(mkdtempSync(join(tmpdir(), "testqueue-")), "session.txt");
+    writeFileSync(file, "3\n6\n4\n");
+    const [chooser] = await Promise.all([page.waitForFileChooser(), page.click(".file-button")]);
+    await chooser.accept([file]);
+    await settled(page);
+    assert.equal(await page.$("[data-question]:not([hidden])"), null, "a file");
+    rmSync(dirname(file), { recursive: true });
+    await page.waitForFunction(() => location.hash.includes("predict=1"));
+    const link = await page.evaluate(() => location.href);
+    const again = await openPage({ url: link });
+    await settled(again);
+    assert.equal(await again.$eval("#predict", (e) => e.getAttribute("aria-pressed")), "true");
+    assert.equal(await again.$("[data-question]:not([hidden])"), null, "a link");
+    await page.close();
+    await again.close();
+  });
+
+  test("by keyboard alone: switch it on, answer with a slot, answer with a button", async () => {
+    const page = await openPage();
+    await page.focus("#predict");
+    await page.keyboard.press("Enter");
+    assert.equal(await page.$eval("#predict", (e) => e.getAttribute("aria-pressed")), "true");
+    await page.focus("#line");
+    await page.keyboard.type("3");
+    await page.keyboard.press("Enter");
+    await page.keyboard.type("8");
+    await page.keyboard.press("Enter");
+    await settled(page);
+    assert.equal(await page.evaluate(() => document.activeElement.dataset.slot), "0");
+    await page.keyboard.press("Tab");
+    await page.keyboard.press("Enter");
+    await settled(page);
+    assert.equal(
+      await page.$eval("[data-verdict]", (e) => e.dataset.verdict),
+      "wrong",
+      "slot 1 was pressed",
+    );
+    assert.equal(await page.evaluate(() => document.activeElement.id), "line");
+    await page.keyboard.type("2");
+    await page.keyboard.press("Enter");
+    await settled(page);
+    for (
+      let i = 0;
+      i < 8 && (await page.evaluate(() => document.activeElement.dataset.answer)) !== "no";
+      i++
+    )
+      await page.keyboard.press("Tab");
+    await page.keyboard.press("Enter");
+    await settled(page);
+    assert.equal(await page.$eval("[data-verdict]", (e) => e.dataset.verdict), "right");
+    assert.deepEqual(await scoreOf(page), { right: 1, asked: 2 });
+    await page.close();
+  });
+});
+
+describe("in Greek and in English", () => {
+  // In English, what is Greek on purpose: the Greek script of the words
+  // table, and the language switch, which names both languages.
+  const ENGLISH_EXEMPT = '[lang="el"], [data-action="language"]';
+
+  async function inLanguage(lang, state, { width = 1280 } = {}) {
+    const page = await openPage({ width, url: `${origin}/#lang=${lang}` });
+    await STATES[state](page);
+    await untilStill(page);
+    return page;
+  }
+
+  for (const state of Object.keys(STATES))
+    test(`${state}: in Greek no Latin word, in English no Greek one, outside the exceptions`, async () => {
+      for (const width of [1280, 390]) {
+        const greek = await inLanguage("el", state, { width });
+        assert.equal(await greek.evaluate(() => document.documentElement.lang), "el");
+        assert.deepEqual(
+          await greek.evaluate(wordsOutsideExceptions, LATIN_WORD),
+          [],
+          `${width} px`,
+        );
+        await greek.close();
+        const english = await inLanguage("en", state, { width });
+        assert.equal(await english.evaluate(() => document.documentElement.lang), "en");
+        assert.deepEqual(
+          await english.evaluate(wordsOutsideExceptions, GREEK_LETTER, ENGLISH_EXEMPT),
+          [],
+          `${width} px`,
+        );
+        assert.match(await text(english, "#previous"), /Previous/);
+        await english.close();
+      }
+    });
+
+  test("the notices: the site's files opened from disk, and a module that will not load", async () => {
+    for (const lang of ["el", "en"]) {
+      const check = async (page) => {
+        const [pattern, exempt] = lang === "el" ? [LATIN_WORD, ""] : [GREEK_LETTER, ENGLISH_EXEMPT];
+        assert.ok(await page.$("#notice:not([hidden])"), "the notice is shown");
+        assert.deepEqual(await page.evaluate(wordsOutsideExceptions, pattern, exempt), [], lang);
+      };
+      const fromDisk = await browser.newPage();
+      await fromDisk.goto(`${pathToFileURL(join(SITE, "index.html")).href}#lang=${lang}`);
+      await check(fromDisk);
+      await fromDisk.close();
+      const broken = await browser.newPage();
+      await broken.setRequestInterception(true);
+      broken.on("request", (r) =>
+        r.url().endsWith(".wasm") ? r.respond({ status: 404 }) : r.continue(),
+      );
+      await broken.goto(`${origin}/#lang=${lang}`);
+      await broken.waitForSelector("#notice:not([hidden])");
+      await check(broken);
+      await broken.close();
+    }
+  });
+
+  test("the switch changes every word, <html lang> and the address, and a reload keeps it", async () => {
+    const page = await openPage();
+    await typeSession(page, "0\n3\n4\n");
+    const english = await text(page, "#explanation");
+    await page.click('[data-action="language"]');
+    await settled(page);
+    assert.equal(await page.evaluate(() => document.documentElement.lang), "el");
+    assert.notEqual(await text(page, "#explanation"), english);
+    assert.match(await text(page, "#explanation"), /Το 4 μπήκε στη θέση 0/);
+    assert.match(await text(page, "#console"), /eishx9ei to4/, "the program's words stay its own");
+    await page.waitForFunction(() => location.hash.includes("lang=el"));
+    await page.reload();
+    await page.waitForSelector("body[data-ready=true]");
+    await settled(page);
+    assert.equal(await page.evaluate(() => document.documentElement.lang), "el");
+    assert.match(await text(page, "#explanation"), /Το 4 μπήκε στη θέση 0/);
+    await page.click('[data-action="language"]');
+    await settled(page);
+    assert.equal(await text(page, "#explanation"), english);
+    await page.close();
+  });
+
+  test("a first visit follows the browser's languages", async () => {
+    for (const [languages, want] of [
+      [["el-GR", "en"], "el"],
+      [["el"], "el"],
+      [["de-DE", "el", "en"], "el"],
+      [["en-GB", "el"], "en"],
+      [["fr"], "en"],
+    ]) {
+      const page = await browser.newPage();
+      await page.evaluateOnNewDocument((list) => {
+        Object.defineProperty(navigator, "languages", { get: () => list });
+      }, languages);
+      await page.goto(`${origin}/`);
+      await page.waitForSelector("body[data-ready=true]");
+      assert.equal(
+        await page.evaluate(() => document.documentElement.lang),
+        want,
+        languages.join(),
+      );
+      await page.close();
+    }
+  });
+
+  test("the words table gives each word in Greek script, in both languages", async () => {
+    const WANT = [
+      ["epilogh", "επιλογή"],
+      ["oura", "ουρά"],
+      ["kenh", "κενή"],
+      ["gemath", "γεμάτη"],
+      ["Mh", "μη"],
+      ["eishx9ei to", "εισήχθη το"],
+      ["den", "δεν"],
+      ["klhsh", "κλήση"],
+      ["Dhmiourgia", "δημιουργία"],
+    ];
+    for (const lang of ["en", "el"]) {
+      const page = await openPage({ url: `${origin}/#lang=${lang}` });
+      const rows = await page.$$eval("#glossary tbody tr", (trs) =>
+        trs.map((tr) => [...tr.cells].slice(0, 2).map((c) => c.textContent)),
+      );
+      assert.deepEqual(rows, WANT, lang);
+      await page.close();
+    }
+  });
+});
+
 test("the console reads like the terminal: each typed line after its prompt", async () => {
   const page = await openPage();
   await typeSession(page, "0\n3\n7\n");
@@ -587,33 +928,34 @@ test("markers glide, except under reduced motion; the dark scheme is dark", asyn
 });
 
 describe("axe-core finds no violation", () => {
-  const states = {
-    fresh: async () => {},
-    "mid-session": (page) => typeSession(page, "0\n3\n1\n3\n2\n4\n"),
-    "stepped back": async (page) => {
-      await typeSession(page, "0\n3\n1\n3\n2\n4\n");
-      await page.click("#previous");
-      await page.click("#previous");
-    },
-    ended: (page) => typeSession(page, "0\n3\n1\n9\n"),
-  };
-  for (const scheme of ["light", "dark"])
-    for (const width of [1280, 390])
-      for (const [state, reach] of Object.entries(states))
-        test(`${state}, ${width} pixels wide, ${scheme} scheme`, async () => {
-          const page = await openPage({ width, height: 844, scheme });
-          await reach(page);
-          await untilStill(page);
-          await page.addScriptTag({ content: AXE });
-          const violations = await page.evaluate(async () =>
-            (await axe.run(document)).violations.map((v) => ({
-              id: v.id,
-              nodes: v.nodes.map((n) => `${n.target}: ${n.failureSummary}`),
-            })),
-          );
-          assert.deepEqual(violations, []);
-          await page.close();
+  const runs = [
+    ...["light", "dark"].flatMap((scheme) =>
+      [1280, 390].map((width) => ({ scheme, width, lang: "en" })),
+    ),
+    { scheme: "light", width: 1280, lang: "el" },
+    { scheme: "dark", width: 390, lang: "el" },
+  ];
+  for (const { scheme, width, lang } of runs)
+    for (const [state, reach] of Object.entries(STATES))
+      test(`${state}, ${width} pixels wide, ${scheme} scheme, in ${lang}`, async () => {
+        const page = await openPage({
+          width,
+          height: 844,
+          scheme,
+          url: `${origin}/${lang === "el" ? "#lang=el" : ""}`,
         });
+        await reach(page);
+        await untilStill(page);
+        await page.addScriptTag({ content: AXE });
+        const violations = await page.evaluate(async () =>
+          (await axe.run(document)).violations.map((v) => ({
+            id: v.id,
+            nodes: v.nodes.map((n) => `${n.target}: ${n.failureSummary}`),
+          })),
+        );
+        assert.deepEqual(violations, []);
+        await page.close();
+      });
 });
 
 test("a line gives one polite announcement: the program's answer, then the explanation", async () => {

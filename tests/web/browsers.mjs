@@ -294,3 +294,39 @@ export function ranInPage() {
       : `not a code line: ${e.outerHTML.slice(0, 80)}`,
   );
 }
+
+// In the page: each shown text, and each label a screen reader reads, that
+// has a word the pattern (a RegExp source) finds, outside what is never
+// translated: the console, the raw output and the code; the program's
+// words, names and keys in <code>, <samp> and <kbd>; the name TestQueue;
+// and whatever the selector exempts (text marked as in the other language).
+export function wordsOutsideExceptions(source, exempt) {
+  const pattern = new RegExp(source, "u");
+  const never = `#console, #output, .code-lines, code, samp, kbd, script, style, noscript${exempt ? `, ${exempt}` : ""}`;
+  const found = [];
+  const check = (text, where) => {
+    const rest = text.replace(/TestQueue/g, "");
+    if (pattern.test(rest)) found.push(`${where}: ${text.trim().slice(0, 120)}`);
+  };
+  const shown = (element) => element.getClientRects().length > 0;
+  const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    const parent = node.parentElement;
+    if (!parent || parent.closest(never) || !shown(parent)) continue;
+    check(
+      node.data,
+      `text in <${parent.tagName.toLowerCase()}${parent.id ? `#${parent.id}` : ""}>`,
+    );
+  }
+  for (const element of document.querySelectorAll("[aria-label], [title], [aria-valuetext]")) {
+    if (element.closest(never) || !shown(element)) continue;
+    for (const name of ["aria-label", "title", "aria-valuetext"])
+      if (element.hasAttribute(name))
+        check(element.getAttribute(name), `${name} of ${element.id || element.tagName}`);
+  }
+  check(document.title, "the title");
+  return found;
+}
+
+export const LATIN_WORD = "[A-Za-z]{3,}";
+export const GREEK_LETTER = "[\\u0370-\\u03ff\\u1f00-\\u1fff]";

@@ -1,8 +1,10 @@
 // The page in the two other engines people use: Firefox, and WebKit, the
 // engine of Safari and of every browser on an iPad or iPhone. In each,
 // every plain-text session file typed line by line gives the native
-// program's output, and the wrap-around session is drawn right at every
-// step. (browser.test.mjs tests the page in Chromium in full.)
+// program's output, the wrap-around session is drawn right at every step
+// with the code lines gcov says it ran, predict mode asks and scores, and
+// the page in Greek has no English left. (browser.test.mjs tests the page
+// in Chromium in full.)
 //
 // WebKit runs on a display: run this under xvfb-run.
 
@@ -13,11 +15,13 @@ import { serve } from "../../web/serve.mjs";
 import {
   assertDrawn,
   drawingInPage,
+  LATIN_WORD,
   firefoxEngine,
   ranInPage,
   showStepInPage,
   untilStill,
   webkitEngine,
+  wordsOutsideExceptions,
 } from "./browsers.mjs";
 import {
   SITE,
@@ -82,6 +86,43 @@ for (const [name, start] of [
         await untilStill(page);
         assertDrawn(await page.evaluate(drawingInPage), table[k - 1], `step ${k}`);
       }
+    });
+
+    test("predict mode: a question held back, answered right and then wrong", async () => {
+      await page.open(`${origin}/`);
+      await page.evaluate(() => document.getElementById("predict").click());
+      await typeSession(page, "0\n3\n6\n");
+      const asking = () =>
+        page.evaluate(() => ({
+          asked: !document.querySelector("[data-question]").hidden,
+          slot0: document.querySelector('[data-slot="0"]').textContent,
+          output: document.getElementById("output").textContent,
+        }));
+      assert.deepEqual(await asking(), {
+        asked: true,
+        slot0: "0",
+        output: "epilogh 0-6:... klhsh DhmiourgiaOura\nepilogh 0-6:Read input:",
+      });
+      await page.evaluate(() => document.querySelector('[data-slot="0"]').click());
+      const verdict = () =>
+        page.evaluate(() => [
+          document.querySelector("[data-verdict]").dataset.verdict,
+          document.querySelector("[data-score]").textContent.match(/\d+/g).join(" of "),
+          document.querySelector('[data-slot="0"]').textContent,
+        ]);
+      assert.deepEqual(await verdict(), ["right", "1 of 1", "6"]);
+      await typeSession(page, "1\n");
+      await page.evaluate(() => document.querySelector('[data-answer="yes"]').click());
+      assert.deepEqual(await verdict(), ["wrong", "1 of 2", "6"]);
+    });
+
+    test("in Greek: no Latin word outside the exceptions, mid-session and ended", async () => {
+      await page.open(`${origin}/#lang=el`);
+      await typeSession(page, "0\n3\n5\nx\n4\n2\n");
+      assert.equal(await page.evaluate(() => document.documentElement.lang), "el");
+      assert.deepEqual(await page.evaluate(wordsOutsideExceptions, LATIN_WORD), []);
+      await typeSession(page, "8\n");
+      assert.deepEqual(await page.evaluate(wordsOutsideExceptions, LATIN_WORD), []);
     });
 
     test("the wrap-around session: the code lines marked at every step are gcov's", async () => {
