@@ -4,30 +4,31 @@
 // the module (testqueue.js); nothing here knows how the queue or the menu
 // work: the module tells what each step did, explain.js says it.
 
-import { bytesToText, loadTestQueue } from "./testqueue.js";
+import { loadTestQueue } from "./testqueue.js";
 import { CodePanel } from "./code-panel.js";
 import { ConsoleView } from "./console-view.js";
+import { LineQueue } from "./line-queue.js";
 import { caption, endOfSession, explain } from "./explain.js";
 import { GLOSSARY, INSERT, MENU, meaningOf } from "./menu.js";
-import { decodeSession, encodeSession, settingsOf } from "./share.js";
+import { LONGEST_LINK, decodeSession, encodeInput, fragmentOf, settingsOf } from "./share.js";
 import { language, plain, render, setLanguage, t } from "./words.js";
 
 const $ = (id) => document.getElementById(id);
 const encoder = new TextEncoder();
 
 const SLICE = 2048; // bytes handed over at once: a long line goes in slices
+const LARGEST_INPUT = 4 << 20; // bytes of one paste, file or link: see refuse()
 const BUDGET_MS = 12; // work between two frames, so the page keeps answering
 
 let program; // the compiled module
 let session; // the session running in it
 let consoleView;
 let codePanel;
-let waiting = []; // lines not yet handed over: { bytes, shown }
+const queue = new LineQueue(); // input not yet handed over
 let shown = 0; // the step in view
 let following = true; // the view moves on with each new step
 let working = false;
 let generation = 0; // a new session leaves the old one's work undone
-let linesSent = []; // every line handed over, with its line end, for undo
 let lastFragment = "";
 let predicting = false; // predict mode: a typed step asks before it shows
 let question = null; // the open question: { step, kind, right, value }
@@ -41,8 +42,7 @@ const score = { right: 0, asked: 0 };
 // this one was being made wins: this one is then dropped unseen.
 async function newSession() {
   const mine = ++generation;
-  waiting = [];
-  linesSent = [];
+  queue.clear();
   working = false;
   closeQuestion();
   // Busy until the new session is in place, so that nothing reads the old one.
@@ -59,72 +59,73 @@ async function newSession() {
   return mine;
 }
 
-function send(lines) {
+// Queues input, and hands it over. ask: its steps may ask (typed lines and
+// buttons). New input brings the view back to the latest step.
+function send(bytes, { ask = false } = {}) {
   if (session.ended) return;
-  waiting.push(...lines);
+  queue.push(bytes, { ask });
+  following = true;
+  consoleView.follow();
   pump();
 }
 
-// A line the learner typed or a button sent: in predict mode its step asks.
-const typedLine = (text) => ({
-  bytes: encoder.encode(text + "\n"),
-  shown: text + "\n",
-  ask: true,
-});
+const typed = (text) => encoder.encode(`${text}\n`);
 
-// Hands the waiting lines over, a slice at a time, and yields to the page
+// Hands the queued lines over, a slice at a time, and yields to the page
 // whenever it has worked for a frame's time.
 async function pump() {
   if (working) return;
   working = true;
   document.body.dataset.busy = "true";
   const mine = generation;
-  const total = waiting.length;
   const stepsBefore = session.stepCount;
   let answer = "";
   let yielded = performance.now();
   // In predict mode, what typed lines make the program write waits, with
   // the lines after it, until the step is known: it may ask first.
   let asking = predicting;
-  const toConsole = (typed, output) => {
-    if (asking && (held.length || output)) held.push({ typed, output });
-    else if (typed) consoleView.appendTyped(typed);
+  const toConsole = (line, output) => {
+    if (asking && (held.length || output)) held.push({ line, output });
+    else if (line) consoleView.appendTyped(line);
     else printOutput(output);
   };
-  while (waiting.length && !session.ended) {
-    const line = waiting.shift();
+  for (let line = queue.next(); line && !session.ended; line = queue.next()) {
     if (!line.ask) {
       flushHeld();
       asking = false;
     }
-    toConsole(line.shown, null);
-    linesSent.push(line.bytes);
+    toConsole(shownText(line.bytes), null);
     for (let at = 0; at < line.bytes.length && !session.ended; at += SLICE) {
       const output = session.send(line.bytes.subarray(at, at + SLICE));
       if (output) toConsole(null, output);
       if (answer.length < 400) answer += output;
       if (performance.now() - yielded > BUDGET_MS) {
-        $("status").textContent = t("working", total - waiting.length, total);
+        $("status").textContent = t("working", queue.taken, queue.lines);
         await nextFrame();
-        if (mine !== generation) return;
+        if (mine !== generation || !working) return;
         yielded = performance.now();
       }
     }
   }
-  waiting = [];
+  queue.clear();
   working = false;
   const count = session.stepCount;
   const asked = asking && count === stepsBefore + 1 && questionFor(session.step(count));
   if (asked) openQuestion({ ...asked, answer });
   else flushHeld();
-  settle(answer, stepsBefore);
+  settle(answer, stepsBefore, { sent: true });
   delete document.body.dataset.busy;
 }
 
+// Bytes as the console shows them: UTF-8, as typing gives them, whether
+// typed, pasted, opened or replayed.
+const decoder = new TextDecoder();
+const shownText = (bytes) => decoder.decode(bytes);
+
 // Shows what the console held back.
 function flushHeld() {
-  for (const { typed, output } of held) {
-    if (typed) consoleView.appendTyped(typed);
+  for (const { line, output } of held) {
+    if (line) consoleView.appendTyped(line);
     if (output) printOutput(output);
   }
   held = [];
@@ -141,7 +142,7 @@ function printOutput(text) {
 
 // After a batch of lines: the latest step in view (and in the address),
 // the session's state, and one announcement.
-function settle(answer, stepsBefore = 0) {
+function settle(answer, stepsBefore = 0, { sent = false } = {}) {
   const count = session.stepCount;
   // An open question keeps the queue as it was before its step.
   show(question ? count - 1 : following ? count : shown, { mark: false }); // saves the address
@@ -153,11 +154,11 @@ function settle(answer, stepsBefore = 0) {
       question !== null ||
       (prompt === "element" && button.dataset.choice !== String(INSERT));
   $("line").disabled = $("send-line").disabled = session.ended || question !== null;
-  $("undo").disabled = linesSent.length === 0;
+  $("undo").disabled = session.input().length === 0 && !working;
   if (question) {
     $("announce").textContent = plain(questionText(question));
     focusFirstAnswer();
-  } else if (answer) announce(answer, stepsBefore, count);
+  } else if (sent || answer) announce(answer, stepsBefore, count);
   if (session.ended && document.activeElement?.disabled !== false) $("undo").focus();
 }
 
@@ -180,54 +181,93 @@ function waitingFor() {
 }
 
 // The program's answer, in its own words, then what the steps did.
+// A batch with no step still says what the program now waits for.
 function announce(answer, stepsBefore, count, before = "") {
   const words = [before];
   const first = Math.max(stepsBefore + 1, count - 2);
   if (count - stepsBefore > 3) words.push(t("steps", count - stepsBefore));
   for (let k = first; k <= count; k++) words.push(explain(session.step(k)));
   if (session.ended) words.push(endOfSession(session.endedWith));
+  else if (count === stepsBefore) words.push($("status").textContent);
   const program = document.createElement("samp");
   program.textContent = answer.replace(/\s+/g, " ").trim();
   $("announce").replaceChildren(program, " ", words.filter(Boolean).join(" "));
 }
 
+// Undo takes back the last step whole (choice 3 and its element are one),
+// or a line that has not made a step yet, such as the choice that ended
+// the session. During a paste it first stops the paste.
 function undo() {
-  if (linesSent.length === 0) return;
+  if (working) {
+    const { taken, lines } = queue.clear();
+    working = false;
+    delete document.body.dataset.busy;
+    settle("");
+    $("status").textContent = t("stopped", taken, lines);
+    $("announce").textContent = t("stopped", taken, lines);
+    return;
+  }
+  const input = session.input();
+  const count = session.stepCount;
+  if (input.length === 0) return;
   closeQuestion();
-  const keep = linesSent.slice(0, -1);
-  replay(keep, null);
+  const lastEnd = count ? session.step(count).input[1] : 0;
+  const pending = input.subarray(lastEnd).some((byte) => !WHITE_SPACE.includes(byte));
+  const cut = pending
+    ? lineEndAfter(input, lastEnd)
+    : count > 1
+      ? lineEndAfter(input, session.step(count - 1).input[1])
+      : 0;
+  replay(input.slice(0, cut), null);
 }
 
-// A new session over the given lines, then the step to show (the last
-// when null).
-async function replay(lines, step) {
+const WHITE_SPACE = [0x20, 0x09, 0x0a, 0x0b, 0x0c, 0x0d];
+
+// Where the line that holds the byte before offset ends, with its line end.
+function lineEndAfter(bytes, offset) {
+  if (offset === 0) return 0;
+  const end = bytes.indexOf(0x0a, offset - 1);
+  return end < 0 ? bytes.length : end + 1;
+}
+
+// A new session over the given bytes, then the step to show (the last
+// when null). A last line without its line end goes into the line box.
+async function replay(bytes, step) {
   const mine = await newSession();
   if (mine !== generation) return; // a newer session started meanwhile
+  const { whole, rest } = splitLastLine(bytes);
+  if (rest.length) $("line").value = shownText(rest);
+  send(whole);
   following = step === null;
-  waiting.push(...lines.map((bytes) => ({ bytes, shown: bytesToText(bytes) })));
-  await pump();
+  await untilDone(mine);
   if (mine === generation && step !== null) show(Math.min(step, session.stepCount));
 }
 
-// Lines of bytes, each with its line end; a last part without one is
-// returned apart.
-function splitLines(bytes) {
-  const lines = [];
-  let start = 0;
-  for (let i = 0; i < bytes.length; i++) {
-    if (bytes[i] === 0x0a) {
-      lines.push(bytes.slice(start, i + 1));
-      start = i + 1;
-    }
-  }
-  return { lines, rest: bytes.slice(start) };
+// The bytes up to their last line end, and what follows it.
+function splitLastLine(bytes) {
+  const end = bytes.lastIndexOf(0x0a) + 1;
+  return { whole: bytes.subarray(0, end), rest: bytes.subarray(end) };
+}
+
+// Resolves once the session of that generation has taken all its input.
+async function untilDone(mine) {
+  while (working && mine === generation) await nextFrame();
 }
 
 async function openFile(file) {
-  const { lines, rest } = splitLines(new Uint8Array(await file.arrayBuffer()));
-  send(lines.map((bytes) => ({ bytes, shown: bytesToText(bytes) })));
-  if (rest.length) $("line").value += bytesToText(rest);
+  if (file.size > LARGEST_INPUT) return refuse(file.size);
+  const { whole, rest } = splitLastLine(new Uint8Array(await file.arrayBuffer()));
+  send(whole);
+  if (rest.length) $("line").value += shownText(rest);
   $("line").focus();
+}
+
+// Input past LARGEST_INPUT is refused at once, with what to do instead:
+// the page keeps all the output, and a tab has only so much room.
+function refuse(size) {
+  render($("notice"), t("tooLarge", size, LARGEST_INPUT));
+  $("notice").hidden = false;
+  $("announce").textContent = plain(t("tooLarge", size, LARGEST_INPUT));
 }
 
 // The drawing -------------------------------------------------------------
@@ -275,9 +315,8 @@ function show(k, { mark = true } = {}) {
     else delete slot.dataset.changed;
     const here = [step.front === i ? "front" : "", step.rear === i ? "rear" : ""].filter(Boolean);
     const names = here.map((name) => t(`${name}Name`));
-    slot
-      .closest(".cell")
-      .setAttribute("aria-label", t("slot", i, step.slots[i], step.inQueue[i], names));
+    const state = step.inQueue[i] ? "inQueue" : step.index === 0 ? "unwritten" : "stale";
+    slot.closest(".cell").setAttribute("aria-label", t("slot", i, step.slots[i], state, names));
   });
   for (const [name, index, before] of [
     ["front", step.front, step.frontBefore],
@@ -291,6 +330,13 @@ function show(k, { mark = true } = {}) {
   }
 
   $("explanation").textContent = explain(step);
+  // Before any choice no slot was left behind: the legend says so.
+  const legend = document.querySelector(".legend");
+  const legendWords = shown === 0 ? "legendStart" : "legend";
+  if (legend.dataset.words !== legendWords) {
+    legend.dataset.words = legendWords;
+    render(legend, t(legendWords));
+  }
   $("verdict").hidden = shown !== verdictStep;
   codePanel.show(shown > 0 ? session.rounds(shown) : null, (name) =>
     shown > 0 ? t("codeWhere", name) : t("codeBefore"),
@@ -300,8 +346,8 @@ function show(k, { mark = true } = {}) {
   range.max = String(count);
   range.value = String(shown);
   range.setAttribute("aria-valuetext", caption(step, count));
-  setEnabled($("previous"), shown > 0, $("next"));
-  setEnabled($("next"), shown < count, $("previous"));
+  setEnabled($("previous"), shown > 0);
+  setEnabled($("next"), shown < count);
   if (mark) consoleView.markOutput(shown > 0 ? step.output : null);
   else consoleView.markOutput(null);
   saveInAddress();
@@ -309,28 +355,59 @@ function show(k, { mark = true } = {}) {
 
 // A button that goes disabled while it has the focus hands it on, so the
 // focus stays on a control that works.
-function setEnabled(button, enabled, other) {
-  const hadFocus = document.activeElement === button;
-  button.disabled = !enabled;
-  if (hadFocus && !enabled) (other.disabled ? $("step") : other).focus();
+// A step button at its end says so, and keeps the focus: pressing it on
+// does nothing, rather than the focus jumping to the button that goes the
+// other way.
+function setEnabled(button, enabled) {
+  button.setAttribute("aria-disabled", String(!enabled));
+}
+
+// Steps by the learner's hand: shows the step and says it.
+function stepTo(k) {
+  show(k);
+  const step = session.step(shown);
+  $("announce").textContent = `${caption(step, session.stepCount)}. ${explain(step)}`;
 }
 
 // The address ------------------------------------------------------------
 
+// The address holds the session, kept up to date a moment after each
+// change. The input is encoded again only when it has changed; a step
+// changes one field. While a link replays, and while a broken link's
+// address is kept to be read, the address is left alone.
 let saving;
+let encoded = { session: null, size: -1, input: null }; // the input, as last encoded
+let addressHeld = false; // a link replays, or a broken one is kept
+
 function saveInAddress() {
   clearTimeout(saving);
+  if (addressHeld) return;
   saving = setTimeout(async () => {
-    if (!session) return;
-    const fragment = await encodeSession(session.input(), shown, {
-      lang: language(),
-      predict: predicting,
-    });
-    if (fragment !== location.hash) {
-      lastFragment = fragment;
-      history.replaceState(null, "", fragment);
-    }
+    if (!session || addressHeld) return;
+    const fragment = await currentLink();
+    if (addressHeld) return;
+    const wanted = fragment ?? settingsFragment();
+    if (wanted === location.hash || wanted === lastFragment) return;
+    lastFragment = wanted;
+    try {
+      history.replaceState(null, "", wanted || location.pathname + location.search);
+    } catch {} // a frame whose address cannot change: Copy link still gives it
   }, 200);
+}
+
+// The fragment for the session as it stands, or null when it is longer
+// than a link can be.
+async function currentLink() {
+  const mine = session;
+  const size = session.inputSize;
+  if (encoded.session !== mine || encoded.size !== size)
+    encoded = { session: mine, size, input: await encodeInput(session.input()) };
+  if (encoded.input === null) return null;
+  return fragmentOf(encoded.input, shown, { lang: language(), predict: predicting });
+}
+
+function settingsFragment() {
+  return `${language() === "el" ? "#lang=el" : ""}${predicting ? `${language() === "el" ? "&" : "#"}predict=1` : ""}`;
 }
 
 async function openAddress() {
@@ -339,10 +416,53 @@ async function openAddress() {
   if (settings.lang && settings.lang !== language()) useLanguage(settings.lang);
   if (settings.predict !== predicting) setPredicting(settings.predict);
   const saved = await decodeSession(location.hash);
-  if (!saved) return false;
+  if (saved.settings) return false;
   lastFragment = location.hash;
-  await replay(splitLines(saved.input).lines, saved.step);
+  if (saved.broken) {
+    // Kept, so that it can be read or mended; the session is a fresh one.
+    addressHeld = true;
+    await newSession();
+    render($("notice"), t(saved.broken === "notOurs" ? "linkNotOurs" : "linkCutShort"));
+    $("notice").hidden = false;
+    return true;
+  }
+  if (saved.input.length > LARGEST_INPUT) {
+    await newSession();
+    refuse(saved.input.length);
+    return true;
+  }
+  addressHeld = true;
+  const opened = location.hash;
+  await replay(saved.input, saved.step);
+  // The replayed session is the link's: the address stays the link.
+  if (location.hash === opened) {
+    addressHeld = false;
+    encoded = { session: null, size: -1, input: null };
+  }
   return true;
+}
+
+// Copy link: the session's address wherever the page runs. In a frame or
+// from a file the address bar is not the page's own, so the link is the
+// fragment, to put after the address of any copy of the page.
+async function copyLink() {
+  const fragment = await currentLink();
+  if (fragment === null) return sayLink(t("linkTooLong", LONGEST_LINK));
+  const framed = window.top !== window || location.protocol === "file:";
+  const link = framed ? fragment : `${location.href.replace(/#.*$/, "")}${fragment}`;
+  const copied = await copyText(link);
+  const what = framed ? t("linkCopiedFragment", link.length) : t("linkCopied", link.length);
+  sayLink(copied ? what : t("linkSelect"));
+  if (!copied) {
+    $("link-text").hidden = false;
+    $("link-text").value = link;
+    $("link-text").select();
+  }
+}
+
+function sayLink(words) {
+  render($("link-status"), words);
+  $("announce").textContent = plain(words);
 }
 
 // Output for keeping --------------------------------------------------------
@@ -356,6 +476,8 @@ function saveAs(name, bytes) {
   link.click();
   link.remove();
   setTimeout(() => URL.revokeObjectURL(url), 0);
+  // A frame may block downloads without a word: say what to do then.
+  if (window.top !== window) render($("copy-status"), t("downloadBlocked"));
 }
 
 const outputText = () => $("output").textContent;
@@ -369,9 +491,19 @@ async function copyOutput() {
     render($("copy-status"), words);
     $("announce").textContent = plain(words);
   };
+  if (await copyText(text)) return said(t("copied", text.length));
+  $("raw").open = true;
+  getSelection().selectAllChildren($("output"));
+  said(t("copySelected"));
+}
+
+// Copies text: through the clipboard API where the page may (a secure
+// context, a frame allowed to), else the older copy command. Resolves to
+// whether either did.
+async function copyText(text) {
   try {
     await navigator.clipboard.writeText(text);
-    return said(t("copied", text.length));
+    return true;
   } catch {}
   const scratch = document.createElement("textarea");
   scratch.value = text;
@@ -385,10 +517,7 @@ async function copyOutput() {
     copied = document.execCommand("copy");
   } catch {}
   scratch.remove();
-  if (copied) return said(t("copied", text.length));
-  $("raw").open = true;
-  getSelection().selectAllChildren($("output"));
-  said(t("copySelected"));
+  return copied;
 }
 
 // Wiring -------------------------------------------------------------------
@@ -412,16 +541,15 @@ function buildMenu() {
       menu.append(group);
       button.addEventListener("click", () => {
         const number = value.value.trim() || "0";
-        // At "Read input:" the program already has its choice 3.
-        send(
-          waitingFor() === "element"
-            ? [typedLine(number)]
-            : [typedLine(String(INSERT)), typedLine(number)],
-        );
+        // At "Read input:" the program already has its choice 3; which it
+        // is waits until the lines before these have gone in.
+        send(() => typed(waitingFor() === "element" ? number : `${INSERT}\n${number}`), {
+          ask: true,
+        });
       });
     } else {
       menu.append(button);
-      button.addEventListener("click", () => send([typedLine(String(entry.choice))]));
+      button.addEventListener("click", () => send(typed(String(entry.choice)), { ask: true }));
     }
   }
 }
@@ -537,7 +665,8 @@ function openQuestion(asked) {
     if (!takesSlots(asked)) continue;
     slot.tabIndex = 0;
     slot.setAttribute("role", "button");
-    slot.setAttribute("aria-label", t("slotAnswer", slot.dataset.slot));
+    // Named by its index, and by the value it shows, as it reads.
+    slot.setAttribute("aria-label", `${t("slotAnswer", slot.dataset.slot)}: ${slot.textContent}`);
   }
   $("slots").dataset.asking = String(takesSlots(asked));
 }
@@ -600,12 +729,19 @@ function setPredicting(on) {
 }
 
 function wire() {
-  $("send").addEventListener("submit", (event) => {
-    event.preventDefault();
+  // No form: a page embedded without allow-forms may not submit one.
+  const sendLine = () => {
+    if ($("line").disabled) return;
     const line = $("line").value;
     $("line").value = "";
-    send([typedLine(line)]);
+    send(typed(line), { ask: true });
+  };
+  $("line").addEventListener("keydown", (event) => {
+    if (event.key !== "Enter" || event.isComposing) return;
+    event.preventDefault();
+    sendLine();
   });
+  $("send-line").addEventListener("click", sendLine);
   // Several lines pasted at once are sent one by one; a last part without a
   // line end stays in the box.
   $("line").addEventListener("paste", (event) => {
@@ -615,24 +751,27 @@ function wire() {
     const box = $("line");
     const text =
       box.value.slice(0, box.selectionStart) + pasted + box.value.slice(box.selectionEnd);
-    const lines = text.split(/\r?\n|\r/);
-    box.value = lines.pop();
-    send(lines.map(typedLine));
+    const end = Math.max(text.lastIndexOf("\n"), text.lastIndexOf("\r"));
+    const lines = encoder.encode(text.slice(0, end + 1).replace(/\r\n?/g, "\n"));
+    if (lines.length > LARGEST_INPUT) return refuse(lines.length);
+    box.value = text.slice(end + 1);
+    send(lines);
   });
+  $("copy-link").addEventListener("click", copyLink);
   $("new-session").addEventListener("click", async () => {
     await newSession();
     $("line").focus();
   });
   $("undo").addEventListener("click", undo);
-  $("previous").addEventListener("click", () => show(shown - 1));
-  $("next").addEventListener("click", () => show(shown + 1));
-  $("step").addEventListener("input", () => show(Number($("step").value)));
+  $("previous").addEventListener("click", () => stepTo(shown - 1));
+  $("next").addEventListener("click", () => stepTo(shown + 1));
+  $("step").addEventListener("input", () => stepTo(Number($("step").value)));
   // The arrow keys step from either button as well as on the slider.
   for (const id of ["previous", "next"])
     $(id).addEventListener("keydown", (event) => {
       if (event.key === "ArrowLeft" || event.key === "ArrowRight") {
         event.preventDefault();
-        show(shown + (event.key === "ArrowLeft" ? -1 : 1));
+        stepTo(shown + (event.key === "ArrowLeft" ? -1 : 1));
       }
     });
   $("predict").addEventListener("click", () => {

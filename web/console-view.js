@@ -107,6 +107,12 @@ export class ConsoleView {
     this.#renderSoon();
   }
 
+  // Keeps the last line in view again, as new text comes.
+  follow() {
+    this.following = true;
+    this.#renderSoon();
+  }
+
   // Draws now rather than at the next frame (for tests and measurements).
   renderNow() {
     this.pending = false;

@@ -19,6 +19,28 @@ export function quoteInput(bytes) {
   return t("quote", `${text}${bytes.length > shown.length ? "…" : ""}`);
 }
 
+// The character that a text cut short begins: a byte or two of one that
+// the input goes on to finish. Null when the text ends whole.
+const utf8 = new TextDecoder("utf-8", { fatal: true });
+function characterBegun(bad, following) {
+  let lead = bad.length - 1;
+  while (lead >= 0 && bad[lead] >= 0x80 && bad[lead] < 0xc0) lead--;
+  if (lead < 0 || bad[lead] < 0xc0) return null;
+  const length = bad[lead] >= 0xf0 ? 4 : bad[lead] >= 0xe0 ? 3 : 2;
+  const have = bad.length - lead;
+  const rest = (following ?? new Uint8Array(0)).subarray(0, length - have);
+  if (have >= length || rest.length < length - have) return null;
+  try {
+    const bytes = new Uint8Array([...bad.subarray(lead), ...rest]);
+    return { text: utf8.decode(bytes), oneByte: have === 1 };
+  } catch {
+    return null; // not UTF-8 after all: its bytes are all there is to say
+  }
+}
+
+// A marker's move: named as a wrap-around when it goes past the last slot.
+const move = (name, from, to) => t(to < from ? "wrapped" : "moved", t(name), from, to);
+
 // The marker moves of a create: each that moved, or where both stand.
 function markerMoves(step) {
   const moves = [];
@@ -32,7 +54,11 @@ function markerMoves(step) {
 // step: what the module tells of it (testqueue.js). The text of a read
 // that failed, and why it failed, are the module's: nothing here reads it.
 export function explain(step) {
-  const bad = quoteInput(step.badText ?? new Uint8Array(0));
+  const badText = step.badText ?? new Uint8Array(0);
+  const begun = characterBegun(badText, step.badFollowing);
+  const bad = begun
+    ? t("partOf", quoteInput(badText), begun.text, begun.oneByte)
+    : quoteInput(badText);
   const noNumber = step.badKind === "outOfRange" ? t("outOfRange", bad) : t("notANumber", bad);
   const elements = t("elements", step.count);
   switch (step.outcome) {
@@ -45,13 +71,23 @@ export function explain(step) {
     case "answeredFull":
       return step.answer ? t("fullYes", elements) : t("fullNo", elements);
     case "inserted":
-      return t("inserted", step.value, step.changedSlot, step.rearBefore, step.rear);
+      return t(
+        "inserted",
+        step.value,
+        step.changedSlot,
+        move("rearName", step.rearBefore, step.rear),
+      );
     case "refusedFull":
       return t("refusedFull", step.value);
     case "elementNotANumber":
       return t("elementNotANumber", noNumber);
     case "removed":
-      return t("removed", step.value, step.changedSlot, step.frontBefore, step.front);
+      return t(
+        "removed",
+        step.value,
+        step.changedSlot,
+        move("frontName", step.frontBefore, step.front),
+      );
     case "nothingToRemove":
       return t("nothingToRemove");
     case "printedInOrder":

@@ -50,15 +50,35 @@ async function through(stream, bytes) {
   return new Uint8Array(await new Response(piped).arrayBuffer());
 }
 
-// The fragment for a session: its input (a Uint8Array), the step in view,
-// and the settings ({ lang, predict }).
-export async function encodeSession(input, step, { lang = "en", predict = false } = {}) {
+// The largest link the page makes, in characters after the #: browsers
+// keep addresses of a few megabytes, and some only of two.
+export const LONGEST_LINK = 1_000_000;
+
+// The part of a fragment that holds a session's input: readable when it is
+// short, deflated otherwise. Null when it would make a link longer than
+// LONGEST_LINK.
+export async function encodeInput(input) {
+  if (input.length <= LONGEST_READABLE) {
+    const readable = percentEncode(input);
+    if (readable.length <= LONGEST_READABLE || typeof CompressionStream === "undefined")
+      return readable.length <= LONGEST_LINK ? `input=${readable}` : null;
+  }
+  if (typeof CompressionStream === "undefined") return null;
+  const deflated = base64url(await through(new CompressionStream("deflate-raw"), input));
+  return deflated.length + 100 <= LONGEST_LINK ? `deflated=${deflated}` : null;
+}
+
+// The fragment for a session: its input as encodeInput gives it, the step
+// in view, and the settings ({ lang, predict }).
+export function fragmentOf(encodedInput, step, { lang = "en", predict = false } = {}) {
   const settings = `${lang === "en" ? "" : `&lang=${lang}`}${predict ? "&predict=1" : ""}`;
-  const readable = percentEncode(input);
-  if (readable.length <= LONGEST_READABLE || typeof CompressionStream === "undefined")
-    return `#step=${step}&input=${readable}${settings}`;
-  const deflated = await through(new CompressionStream("deflate-raw"), input);
-  return `#step=${step}&deflated=${base64url(deflated)}${settings}`;
+  return `#step=${step}&${encodedInput}${settings}`;
+}
+
+// The same, in one call.
+export async function encodeSession(input, step, settings) {
+  const encoded = await encodeInput(input);
+  return encoded === null ? null : fragmentOf(encoded, step, settings);
 }
 
 function fieldsOf(fragment) {
@@ -81,21 +101,29 @@ export function settingsOf(fragment) {
   };
 }
 
-// The session a fragment holds, or null when it holds none.
+// What a fragment holds: { input, step } for a session; { settings } for
+// none but the settings (or nothing at all); or { broken } with why it
+// holds no session: "notOurs" when it is no TestQueue link, "cutShort"
+// when it is one that lost its end or was mistyped.
 export async function decodeSession(fragment) {
   const fields = fieldsOf(fragment);
+  const known = ["step", "input", "deflated", "lang", "predict"];
+  const ours = [...fields.keys()].filter((name) => known.includes(name));
+  const text = fragment.replace(/^#/, "");
+  if (text === "" || (ours.length && ours.every((name) => name === "lang" || name === "predict")))
+    return { settings: true };
+  if (!ours.length) return { broken: "notOurs" };
   const step = Number.parseInt(fields.get("step") ?? "", 10);
+  const at = Number.isSafeInteger(step) && step >= 0 ? step : null;
   try {
-    let input;
-    if (fields.has("input")) input = percentDecode(fields.get("input"));
-    else if (fields.has("deflated"))
-      input = await through(
+    if (fields.has("input")) return { input: percentDecode(fields.get("input")), step: at };
+    if (fields.has("deflated")) {
+      const input = await through(
         new DecompressionStream("deflate-raw"),
         fromBase64url(fields.get("deflated")),
       );
-    else return null;
-    return { input, step: Number.isSafeInteger(step) && step >= 0 ? step : null };
-  } catch {
-    return null; // a fragment cut short or mistyped: no session in it
-  }
+      return { input, step: at };
+    }
+  } catch {}
+  return { broken: "cutShort" };
 }

@@ -202,6 +202,11 @@ class Session {
     return all.slice(begin, Math.min(end, size));
   }
 
+  // How many bytes were sent so far.
+  get inputSize() {
+    return this.#exports.tq_session_input_size(this.#handle);
+  }
+
   // Steps: 0 is the queue before any choice, k the step of the k-th choice.
   get stepCount() {
     return this.#exports.tq_session_step_count(this.#handle);
@@ -254,6 +259,8 @@ class Session {
       bad: raw.badBegin < 0 ? null : [raw.badBegin, raw.badEnd],
       // The input that was no number, when a read failed, and why.
       badText: raw.badBegin < 0 ? null : this.input(raw.badBegin, raw.badEnd),
+      // What follows it, to finish a character it began.
+      badFollowing: raw.badBegin < 0 ? null : this.input(raw.badEnd, raw.badEnd + 3),
       badKind: BAD_KINDS[raw.badKind],
       waitsFor: WAITS_FOR[raw.waitsFor],
       frontBefore: raw.frontBefore,

@@ -50,6 +50,17 @@ const WORDS = {
       ": the slot the next insertion fills. One slot always stays free, so that a full queue " +
         "and an empty one look different.",
     ],
+    legendStart: [
+      { swatch: "in-queue" },
+      " holds an element of the queue ",
+      { swatch: "stale" },
+      " not in the queue: before any choice every slot holds 0. ",
+      { bold: "front", className: "front-word" },
+      ": the slot the next removal takes. ",
+      { bold: "rear", className: "rear-word" },
+      ": the slot the next insertion fills. One slot always stays free, so that a full queue " +
+        "and an empty one look different.",
+    ],
     consoleTitle: "Console",
     consoleLabel: "What the program printed, with what you typed",
     lineLabel: "Your line",
@@ -77,6 +88,33 @@ const WORDS = {
     saveOutput: "Save output as a file",
     saveInput: "Save input as a file",
     copyOutput: "Copy output",
+    copyLink: "Copy link",
+    linkText: "The session's link",
+    linkCopied: (n) => `Copied the session's link: ${n} characters.`,
+    linkCopiedFragment: (n) =>
+      `Copied the session's link, ${n} characters: this page is in a frame or a file, so ` +
+      "put it after the address of any copy of the page, or of TestQueue.html, and open that.",
+    linkSelect: "This browser would not copy here: the link is selected below, to copy by hand.",
+    linkTooLong: (n) =>
+      `This session is too long for a link (the longest is ${n.toLocaleString("en")} ` +
+      "characters): save its input as a file instead, and open that file on the page.",
+    linkNotOurs:
+      "This address holds no TestQueue session, so a fresh session has started. The address " +
+      "is left as it was.",
+    linkCutShort:
+      "This link to a session is cut short or mistyped, so it cannot be read: a fresh session " +
+      "has started, and the address is left as it was. Ask for the link again, or for the " +
+      "session as a file.",
+    tooLarge: (size, most) =>
+      `This input is too large for the page: ${size.toLocaleString("en")} bytes, and the ` +
+      `page takes at most ${most.toLocaleString("en")} at once. Split it into smaller files, ` +
+      "or run the program itself in a terminal with the file as its input.",
+    stopped: (taken, lines) =>
+      `Stopped the paste: ${taken.toLocaleString("en")} of ${lines.toLocaleString("en")} lines ` +
+      "were sent. Undo again to take back the last step.",
+    downloadBlocked:
+      "If no file arrived, the site this page is embedded in blocks downloads: copy the output " +
+      "instead, or open the page in a tab of its own.",
     licence: [
       "TestQueue is free software, under the ",
       { code: "MIT" },
@@ -139,8 +177,8 @@ const WORDS = {
     ],
 
     marker: { front: "▲ front", rear: "▲ rear" },
-    slot: (i, value, inQueue, here) =>
-      `slot ${i}: ${value}, ${inQueue ? "in the queue" : "stale"}` +
+    slot: (i, value, state, here) =>
+      `slot ${i}: ${value}, ${{ inQueue: "in the queue", stale: "stale", unwritten: "not in the queue" }[state]}` +
       (here.length ? `; ${here.join(" and ")} here` : ""),
 
     // The state of the session.
@@ -174,6 +212,8 @@ const WORDS = {
     // The steps.
     elements: (n) => count(n, "element", "elements"),
     quote: (text) => `“${text}”`,
+    partOf: (quoted, character, oneByte) =>
+      `${quoted} (${oneByte ? "the first byte" : "the first bytes"} of “${character}”)`,
     outOfRange: (quoted) => `${quoted} is outside −2147483648 to 2147483647`,
     notANumber: (quoted) => `${quoted} is not a number`,
     start: "Before any choice: the queue is empty, and every slot holds 0.",
@@ -188,13 +228,13 @@ const WORDS = {
     emptyNo: (elements) => `Is it empty? No: it holds ${elements}.`,
     fullYes: (elements) => `Is it full? Yes: it holds ${elements}, and one slot always stays free.`,
     fullNo: (elements) => `Is it full? No: it holds ${elements}.`,
-    inserted: (value, slot, from, to) =>
-      `Inserted ${value} into slot ${slot}; rear moved from ${from} to ${to}.`,
+    inserted: (value, slot, moved) => `Inserted ${value} into slot ${slot}; ${moved}.`,
+    wrapped: (marker, from, to) => `${marker} wrapped around from ${from} to ${to}`,
     refusedFull: (value) => `The queue is full, so ${value} was not inserted.`,
     elementNotANumber: (why) => `${why}, so no input was read and nothing was inserted.`,
-    removed: (value, slot, from, to) =>
-      `Removed ${value} from slot ${slot}; front moved from ${from} to ${to}, and slot ` +
-      `${slot} keeps its ${value} as a stale value.`,
+    removed: (value, slot, moved) =>
+      `Removed ${value} from slot ${slot}; ${moved}, and slot ${slot} keeps its ${value} as a ` +
+      "stale value.",
     nothingToRemove: "The queue is empty, so nothing was removed.",
     printedNothing: "Printed the queue: it is empty, so nothing at all, not even a line end.",
     printedInOrder: (elements) => `Printed the queue, oldest first: ${elements}.`,
@@ -251,6 +291,21 @@ const WORDS = {
       "): η θέση όπου θα γίνει η επόμενη εισαγωγή. Μία θέση μένει πάντα ελεύθερη, ώστε η " +
         "γεμάτη ουρά να διακρίνεται από την κενή.",
     ],
+    legendStart: [
+      { swatch: "in-queue" },
+      " έχει στοιχείο της ουράς ",
+      { swatch: "stale" },
+      " εκτός ουράς: πριν από κάθε επιλογή όλες οι θέσεις έχουν 0. ",
+      { bold: "εμπρός", className: "front-word" },
+      " (",
+      { code: "front" },
+      "): η θέση από την οποία θα γίνει η επόμενη αφαίρεση. ",
+      { bold: "πίσω", className: "rear-word" },
+      " (",
+      { code: "rear" },
+      "): η θέση όπου θα γίνει η επόμενη εισαγωγή. Μία θέση μένει πάντα ελεύθερη, ώστε η " +
+        "γεμάτη ουρά να διακρίνεται από την κενή.",
+    ],
     consoleTitle: "Κονσόλα",
     consoleLabel: "Ό,τι τύπωσε το πρόγραμμα, μαζί με ό,τι γράψατε",
     lineLabel: "Η γραμμή σας",
@@ -279,6 +334,40 @@ const WORDS = {
     saveOutput: "Αποθήκευση της εξόδου σε αρχείο",
     saveInput: "Αποθήκευση της εισόδου σε αρχείο",
     copyOutput: "Αντιγραφή της εξόδου",
+    copyLink: "Αντιγραφή συνδέσμου",
+    linkText: "Ο σύνδεσμος της συνεδρίας",
+    linkCopied: (n) => `Ο σύνδεσμος της συνεδρίας αντιγράφηκε: ${n} χαρακτήρες.`,
+    linkCopiedFragment: (n) => [
+      `Ο σύνδεσμος της συνεδρίας αντιγράφηκε, ${n} χαρακτήρες: η σελίδα είναι μέσα σε πλαίσιο ` +
+        "ή σε αρχείο, οπότε βάλτε τον μετά τη διεύθυνση οποιουδήποτε αντιγράφου της σελίδας, " +
+        "ή του ",
+      { code: "TestQueue.html" },
+      ", και ανοίξτε την.",
+    ],
+    linkSelect:
+      "Αυτό το πρόγραμμα περιήγησης δεν αντιγράφει εδώ: ο σύνδεσμος επιλέχθηκε παρακάτω, για " +
+      "να τον αντιγράψετε μόνοι σας.",
+    linkTooLong: (n) =>
+      `Η συνεδρία είναι πολύ μεγάλη για σύνδεσμο (ο μεγαλύτερος έχει ${n.toLocaleString("el")} ` +
+      "χαρακτήρες): αποθηκεύστε την είσοδό της σε αρχείο και ανοίξτε αυτό το αρχείο στη σελίδα.",
+    linkNotOurs:
+      "Αυτή η διεύθυνση δεν περιέχει συνεδρία, οπότε ξεκίνησε νέα συνεδρία. Η διεύθυνση έμεινε " +
+      "όπως ήταν.",
+    linkCutShort:
+      "Αυτός ο σύνδεσμος συνεδρίας είναι κομμένος ή γράφτηκε λάθος και δεν διαβάζεται: ξεκίνησε " +
+      "νέα συνεδρία και η διεύθυνση έμεινε όπως ήταν. Ζητήστε ξανά τον σύνδεσμο ή τη συνεδρία " +
+      "σε αρχείο.",
+    tooLarge: (size, most) =>
+      `Η είσοδος είναι πολύ μεγάλη για τη σελίδα: ${size.toLocaleString("el")} οκτάδες, ενώ η ` +
+      `σελίδα δέχεται το πολύ ${most.toLocaleString("el")} τη φορά. Χωρίστε την σε μικρότερα ` +
+      "αρχεία ή τρέξτε το ίδιο το πρόγραμμα σε ένα τερματικό, με το αρχείο για είσοδο.",
+    stopped: (taken, lines) =>
+      `Η επικόλληση σταμάτησε: στάλθηκαν ${taken.toLocaleString("el")} από ` +
+      `${lines.toLocaleString("el")} γραμμές. Πατήστε ξανά αναίρεση για να πάρετε πίσω το ` +
+      "τελευταίο βήμα.",
+    downloadBlocked:
+      "Αν δεν ήρθε κανένα αρχείο, ο ιστότοπος που περιέχει αυτή τη σελίδα εμποδίζει τις λήψεις: " +
+      "αντιγράψτε καλύτερα την έξοδο ή ανοίξτε τη σελίδα σε δική της καρτέλα.",
     licence: [
       "Το TestQueue είναι ελεύθερο λογισμικό, με την άδεια ",
       { code: "MIT" },
@@ -328,8 +417,8 @@ const WORDS = {
     numberToInsert: "Ο αριθμός για εισαγωγή",
 
     marker: { front: "▲ εμπρός", rear: "▲ πίσω" },
-    slot: (i, value, inQueue, here) =>
-      `θέση ${i}: ${value}, ${inQueue ? "στην ουρά" : "παλιά τιμή"}` +
+    slot: (i, value, state, here) =>
+      `θέση ${i}: ${value}, ${{ inQueue: "στην ουρά", stale: "παλιά τιμή", unwritten: "εκτός ουράς" }[state]}` +
       (here.length ? `· εδώ ${here.join(" και ")}` : ""),
 
     waitsForElement:
@@ -362,6 +451,8 @@ const WORDS = {
 
     elements: (n) => count(n, "στοιχείο", "στοιχεία"),
     quote: (text) => `«${text}»`,
+    partOf: (quoted, character, oneByte) =>
+      `${quoted} (${oneByte ? "η πρώτη οκτάδα" : "οι πρώτες οκτάδες"} του «${character}»)`,
     outOfRange: (quoted) => `Το ${quoted} είναι εκτός του διαστήματος −2147483648 έως 2147483647`,
     notANumber: (quoted) => `Το ${quoted} δεν είναι αριθμός`,
     start: "Πριν από κάθε επιλογή: η ουρά είναι κενή και κάθε θέση έχει 0.",
@@ -378,13 +469,13 @@ const WORDS = {
     fullYes: (elements) =>
       `Είναι γεμάτη; Ναι: έχει ${elements}, και μία θέση μένει πάντα ελεύθερη.`,
     fullNo: (elements) => `Είναι γεμάτη; Όχι: έχει ${elements}.`,
-    inserted: (value, slot, from, to) =>
-      `Το ${value} μπήκε στη θέση ${slot}· το πίσω πήγε από τη θέση ${from} στη ${to}.`,
+    inserted: (value, slot, moved) => `Το ${value} μπήκε στη θέση ${slot}· ${moved}.`,
+    wrapped: (marker, from, to) => `το ${marker} γύρισε κυκλικά από τη θέση ${from} στη ${to}`,
     refusedFull: (value) => `Η ουρά είναι γεμάτη, οπότε το ${value} δεν μπήκε.`,
     elementNotANumber: (why) => `${why}, οπότε δεν διαβάστηκε είσοδος και δεν μπήκε τίποτα.`,
-    removed: (value, slot, from, to) =>
-      `Αφαιρέθηκε το ${value} από τη θέση ${slot}· το εμπρός πήγε από τη θέση ${from} στη ` +
-      `${to}, και η θέση ${slot} κρατά το ${value} ως παλιά τιμή.`,
+    removed: (value, slot, moved) =>
+      `Αφαιρέθηκε το ${value} από τη θέση ${slot}· ${moved}, και η θέση ${slot} κρατά το ` +
+      `${value} ως παλιά τιμή.`,
     nothingToRemove: "Η ουρά είναι κενή, οπότε δεν αφαιρέθηκε τίποτα.",
     printedNothing:
       "Τυπώθηκε η ουρά: είναι κενή, οπότε δεν τυπώθηκε τίποτα, ούτε καν αλλαγή γραμμής.",

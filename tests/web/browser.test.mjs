@@ -58,6 +58,7 @@ const SITE_FILES = [
   "/console-view.js",
   "/code-panel.js",
   "/words.js",
+  "/line-queue.js",
   "/code.js",
   "/testqueue.wasm",
   "/favicon.svg",
@@ -241,7 +242,8 @@ describe("the wrap-around session, stepped through", () => {
     const last = table.length;
     await untilStill(page);
     assertStep(await page.evaluate(drawingInPage), last);
-    assert.equal(await page.$eval("#next", (e) => e.disabled), true, "no step after the last");
+    const atItsEnd = (id) => page.$eval(id, (e) => e.getAttribute("aria-disabled") === "true");
+    assert.equal(await atItsEnd("#next"), true, "no step after the last");
     for (let k = last - 1; k >= 1; k--) {
       await page.click("#previous");
       await untilStill(page);
@@ -257,26 +259,19 @@ describe("the wrap-around session, stepped through", () => {
       start.explanation,
       "Before any choice: the queue is empty, and every slot holds 0.",
     );
-    assert.equal(
-      await page.$eval("#previous", (e) => e.disabled),
-      true,
-      "no step before the first",
-    );
-    assert.equal(
-      await page.evaluate(() => document.activeElement.id),
-      "next",
-      "the focus went on to Next",
-    );
+    assert.equal(await atItsEnd("#previous"), true, "no step before the first");
+    // Pressed once more at its end, Previous does nothing, and keeps the
+    // focus: it never hands it to Next, which goes the other way.
+    await page.keyboard.press("Enter");
+    assert.equal(await page.evaluate(() => document.activeElement.id), "previous");
+    assert.equal(await page.$eval("#step", (e) => Number(e.value)), 0);
     for (let k = 1; k <= last; k++) {
       await page.click("#next");
       await untilStill(page);
       assertStep(await page.evaluate(drawingInPage), k);
     }
-    assert.equal(
-      await page.evaluate(() => document.activeElement.id),
-      "previous",
-      "the focus went back to Previous",
-    );
+    assert.equal(await atItsEnd("#next"), true);
+    assert.equal(await page.evaluate(() => document.activeElement.id), "next");
   });
 
   test("the arrow keys step on the step control, and the console marks the step's lines", async () => {

@@ -9,7 +9,7 @@ import { join } from "node:path";
 import { before, describe, test } from "node:test";
 
 import { caption, explain } from "../../web/explain.js";
-import { decodeSession, encodeSession } from "../../web/share.js";
+import { LONGEST_LINK, decodeSession, encodeSession, settingsOf } from "../../web/share.js";
 import { loadTestQueue } from "../../web/testqueue.js";
 import {
   SITE,
@@ -275,9 +275,32 @@ describe("the session in the page's address", () => {
   test("a short session is readable in the address", async () => {
     assert.equal(await encodeSession(encoder.encode("0\n3\n7\n"), 2), "#step=2&input=0%0A3%0A7%0A");
   });
-  for (const fragment of ["", "#", "#step=3", "#deflated=!!!", "#deflated=AAAA"]) {
-    test(`${JSON.stringify(fragment)} holds no session`, async () => {
-      assert.equal(await decodeSession(fragment), null);
+  // What a fragment without a session holds: the settings alone, or why
+  // it is broken, so that the page can say it.
+  for (const [fragment, holds] of [
+    ["", { settings: true }],
+    ["#", { settings: true }],
+    ["#lang=el&predict=1", { settings: true }],
+    ["#hello", { broken: "notOurs" }],
+    ["#step=3", { broken: "cutShort" }],
+    ["#step=3&lang=el", { broken: "cutShort" }],
+    ["#deflated=!!!", { broken: "cutShort" }],
+    ["#deflated=AAAA", { broken: "cutShort" }],
+  ]) {
+    test(`${JSON.stringify(fragment)} holds no session: ${JSON.stringify(holds)}`, async () => {
+      assert.deepEqual(await decodeSession(fragment), holds);
     });
   }
+  test("the settings come back with the session, and apart from it", async () => {
+    const fragment = await encodeSession(encoder.encode("1\n"), 1, { lang: "el", predict: true });
+    assert.equal(fragment, "#step=1&input=1%0A&lang=el&predict=1");
+    assert.deepEqual(settingsOf(fragment), { lang: "el", predict: true });
+    assert.deepEqual(settingsOf("#step=1&input=1%0A"), { lang: null, predict: false });
+  });
+  test("a session longer than a link can be gives no link", async () => {
+    const noise = new Uint8Array(LONGEST_LINK); // random bytes: they do not deflate
+    for (let at = 0; at < noise.length; at += 65536)
+      crypto.getRandomValues(noise.subarray(at, at + 65536));
+    assert.equal(await encodeSession(noise, 0), null);
+  });
 });
