@@ -77,6 +77,7 @@ async function pump() {
   if (working) return;
   working = true;
   document.body.dataset.busy = "true";
+  $("undo").disabled = false; // which stops the paste
   const mine = generation;
   const stepsBefore = session.stepCount;
   let answer = "";

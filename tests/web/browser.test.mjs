@@ -26,9 +26,14 @@ import {
   GREEK_LETTER,
   LATIN_WORD,
   launchChromium,
+  openChromiumPage,
+  paste,
   ranInPage,
+  settled,
   showStepInPage,
   slotUnder,
+  text,
+  typeSession,
   untilStill,
   wordsOutsideExceptions,
 } from "./browsers.mjs";
@@ -86,61 +91,8 @@ after(async () => {
   server?.close();
 });
 
-async function openPage({
-  width = 1280,
-  height = 900,
-  scale = 1,
-  url = `${origin}/`,
-  scheme = "light",
-  motion = "no-preference",
-} = {}) {
-  const page = await browser.newPage();
-  await page.setViewport({ width, height, deviceScaleFactor: scale });
-  await page.emulateMediaFeatures([
-    { name: "prefers-color-scheme", value: scheme },
-    { name: "prefers-reduced-motion", value: motion },
-  ]);
-  page.on("request", (r) => requests.push(r.url()));
-  page.on("pageerror", (error) => assert.fail(`the page threw: ${error.message}`));
-  await page.goto(url);
-  await page.waitForSelector("body[data-ready=true]");
-  return page;
-}
-
-const text = (page, selector) => page.$eval(selector, (e) => e.textContent);
-// The page has worked through what it was given, and drawn it: the console
-// draws in the next animation frame after a change.
-const settled = async (page) => {
-  await page.waitForFunction(() => !document.body.dataset.busy);
-  await page.evaluate(() => new Promise((drawn) => requestAnimationFrame(() => drawn())));
-};
-
-// Types each line and presses Enter; a last part without a line end is
-// typed and not sent. Stops when the session has ended.
-async function typeSession(page, input) {
-  const { lines, unsent } = linesOf(input);
-  for (const line of lines) {
-    if (await page.$eval("#line", (e) => e.disabled)) return;
-    await page.type("#line", line);
-    await page.keyboard.press("Enter");
-  }
-  if (unsent && !(await page.$eval("#line", (e) => e.disabled))) await page.type("#line", unsent);
-  await settled(page);
-}
-
-async function paste(page, data) {
-  await page.focus("#line");
-  await page.evaluate((data) => {
-    const transfer = new DataTransfer();
-    transfer.setData("text/plain", data);
-    document
-      .querySelector("#line")
-      .dispatchEvent(
-        new ClipboardEvent("paste", { clipboardData: transfer, bubbles: true, cancelable: true }),
-      );
-  }, data);
-  await settled(page);
-}
+const openPage = (options = {}) =>
+  openChromiumPage(browser, { url: `${origin}/`, ...options }, (r) => requests.push(r.url()));
 
 async function showStep(page, k) {
   await page.evaluate(showStepInPage, k);

@@ -14,6 +14,8 @@ import { join } from "node:path";
 
 import puppeteer from "puppeteer-core";
 
+import { linesOf } from "./sessions.mjs";
+
 // The first of the names on PATH, or what the variable says.
 function findProgram(variable, names) {
   if (process.env[variable]) return process.env[variable];
@@ -330,3 +332,61 @@ export function wordsOutsideExceptions(source, exempt) {
 
 export const LATIN_WORD = "[A-Za-z]{3,}";
 export const GREEK_LETTER = "[\\u0370-\\u03ff\\u1f00-\\u1fff]";
+
+// Chromium's pages as the tests drive them ---------------------------------
+
+// A page of Chromium on url, at a window's size and scale, in a colour
+// scheme, with or without motion; a page that throws fails the test.
+// onRequest, when given, hears every request.
+export async function openChromiumPage(
+  browser,
+  { width = 1280, height = 900, scale = 1, url, scheme = "light", motion = "no-preference" },
+  onRequest = null,
+) {
+  const page = await browser.newPage();
+  await page.setViewport({ width, height, deviceScaleFactor: scale });
+  await page.emulateMediaFeatures([
+    { name: "prefers-color-scheme", value: scheme },
+    { name: "prefers-reduced-motion", value: motion },
+  ]);
+  if (onRequest) page.on("request", onRequest);
+  page.on("pageerror", (error) => assert.fail(`the page threw: ${error.message}`));
+  await page.goto(url);
+  await page.waitForSelector("body[data-ready=true]");
+  return page;
+}
+
+export const text = (page, selector) => page.$eval(selector, (e) => e.textContent);
+// The page has worked through what it was given, and drawn it: the console
+// draws in the next animation frame after a change.
+export const settled = async (page) => {
+  await page.waitForFunction(() => !document.body.dataset.busy);
+  await page.evaluate(() => new Promise((drawn) => requestAnimationFrame(() => drawn())));
+};
+
+// Types each line and presses Enter; a last part without a line end is
+// typed and not sent. Stops when the session has ended.
+export async function typeSession(page, input) {
+  const { lines, unsent } = linesOf(input);
+  for (const line of lines) {
+    if (await page.$eval("#line", (e) => e.disabled)) return;
+    await page.type("#line", line);
+    await page.keyboard.press("Enter");
+  }
+  if (unsent && !(await page.$eval("#line", (e) => e.disabled))) await page.type("#line", unsent);
+  await settled(page);
+}
+
+export async function paste(page, data) {
+  await page.focus("#line");
+  await page.evaluate((data) => {
+    const transfer = new DataTransfer();
+    transfer.setData("text/plain", data);
+    document
+      .querySelector("#line")
+      .dispatchEvent(
+        new ClipboardEvent("paste", { clipboardData: transfer, bubbles: true, cancelable: true }),
+      );
+  }, data);
+  await settled(page);
+}

@@ -1,0 +1,394 @@
+// The page keeps every session, in headless Chromium: input of any size
+// either goes in whole, in time linear in its size, or is refused at once
+// with what to do; links keep their address while they replay, and a
+// broken one says why; the page works embedded in a course site's
+// sandboxed frame; the view follows new input; a button pressed during a
+// paste waits its turn; Undo takes back whole steps and stops a paste
+// first; text comes back as it was typed; and every line, and every step
+// the learner moves to, is heard.
+
+import assert from "node:assert/strict";
+import { copyFileSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { after, before, describe, test } from "node:test";
+
+import { serve } from "../../web/serve.mjs";
+import { encodeSession } from "../../web/share.js";
+import { explain } from "../../web/explain.js";
+import { loadTestQueue } from "../../web/testqueue.js";
+import {
+  launchChromium,
+  openChromiumPage,
+  paste,
+  settled,
+  text,
+  typeSession,
+} from "./browsers.mjs";
+import { SINGLE_FILE, SITE, nativeWaitingOutput } from "./sessions.mjs";
+
+const encoder = new TextEncoder();
+let server;
+let origin;
+let singleServer; // the one-file page, on an origin of its own
+let singleOrigin;
+let browser;
+let program;
+let scratch;
+
+before(async () => {
+  server = await serve(SITE, 0);
+  origin = `http://127.0.0.1:${server.address().port}`;
+  scratch = mkdtempSync(join(tmpdir(), "testqueue-keeping-"));
+  copyFileSync(SINGLE_FILE, join(scratch, "TestQueue.html"));
+  singleServer = await serve(scratch, 0);
+  singleOrigin = `http://127.0.0.1:${singleServer.address().port}`;
+  browser = await launchChromium();
+  program = await loadTestQueue(readFileSync(join(SITE, "testqueue.wasm")));
+});
+
+after(async () => {
+  await browser?.close();
+  server?.close();
+  singleServer?.close();
+  rmSync(scratch, { recursive: true, force: true });
+});
+
+const openPage = (options = {}) => openChromiumPage(browser, { url: `${origin}/`, ...options });
+const stepCount = (page) => page.$eval("#step", (e) => Number(e.max));
+const shownStep = (page) => page.$eval("#step", (e) => Number(e.value));
+
+// The module's word on a session, under node.
+async function modelOf(input) {
+  const session = await program.startSession();
+  session.send(new Uint8Array(0));
+  session.send(typeof input === "string" ? encoder.encode(input) : input);
+  return session;
+}
+
+// Pastes and, in the same turn, does more: what a learner does while a
+// long paste is still being worked through.
+function pasteThen(page, data, then) {
+  return page.evaluate(
+    (data, then) => {
+      const transfer = new DataTransfer();
+      transfer.setData("text/plain", data);
+      const box = document.getElementById("line");
+      box.focus();
+      box.dispatchEvent(
+        new ClipboardEvent("paste", { clipboardData: transfer, bubbles: true, cancelable: true }),
+      );
+      new Function(then)();
+    },
+    data,
+    then,
+  );
+}
+
+describe("input of any size", () => {
+  test("a paste of 200,000 lines goes in whole, with its progress shown", async () => {
+    const page = await openPage();
+    const lines = "1\n".repeat(200_000);
+    await pasteThen(page, lines, "");
+    const progress = await page.$eval("#status", (e) => e.textContent);
+    assert.match(progress, /Working through the lines: [\d,]+ of 200000/);
+    await settled(page);
+    assert.equal(await stepCount(page), 200_000);
+    const output = await text(page, "#output");
+    assert.equal(output.length, "epilogh 0-6:".length * 200_001 + "... kenh\n".length * 200_000);
+    await page.close();
+  });
+
+  test("a file or a paste past the limit is refused at once, with the limit and what to do", async () => {
+    const page = await openPage();
+    const big = join(scratch, "big.bin");
+    const bytes = new Uint8Array(50 << 20);
+    for (let i = 0; i < bytes.length; i += 4099) bytes[i] = i & 0xff;
+    writeFileSync(big, bytes);
+    const started = Date.now();
+    const [chooser] = await Promise.all([page.waitForFileChooser(), page.click(".file-button")]);
+    await chooser.accept([big]);
+    await page.waitForSelector("#notice:not([hidden])");
+    assert.ok(Date.now() - started < 5000, "at once");
+    const said = await text(page, "#notice");
+    assert.match(said, /52,428,800 bytes/);
+    assert.match(said, /at most 4,194,304/);
+    assert.match(said, /terminal/);
+    assert.equal(await stepCount(page), 0, "nothing went in");
+    await page.evaluate(() => (document.getElementById("notice").hidden = true));
+    await pasteThen(page, "x\n".repeat(3 << 20), "");
+    assert.match(await text(page, "#notice"), /6,291,456 bytes/);
+    assert.equal(await stepCount(page), 0);
+    await page.close();
+  });
+});
+
+describe("links", () => {
+  test("a link of 100,000 lines keeps its address while it replays, and a reload restores it all", async () => {
+    const input = encoder.encode("3\n1\n4\n".repeat(33_334));
+    const fragment = await encodeSession(input, 5);
+    const page = await browser.newPage();
+    await page.goto(`${origin}/${fragment}`);
+    const seen = new Set();
+    while (!(await page.evaluate(() => document.body.dataset.ready))) {
+      seen.add(await page.evaluate(() => location.hash));
+      await new Promise((r) => setTimeout(r, 20));
+    }
+    await settled(page);
+    await new Promise((r) => setTimeout(r, 400)); // past the address's own delay
+    seen.add(await page.evaluate(() => location.hash));
+    assert.deepEqual([...seen], [fragment], "the address stayed the link");
+    const model = await modelOf(input);
+    assert.equal(await stepCount(page), model.stepCount);
+    assert.equal(await shownStep(page), 5);
+    await page.reload();
+    await page.waitForSelector("body[data-ready=true]");
+    await settled(page);
+    assert.equal(await stepCount(page), model.stepCount);
+    await page.close();
+  });
+
+  for (const [fragment, why] of [
+    ["#deflated=!!!!", /cut short or mistyped/],
+    ["#step=5", /cut short or mistyped/],
+    ["#hello", /holds no TestQueue session/],
+  ])
+    test(`${fragment} says why it holds no session, keeps the address, and starts afresh`, async () => {
+      const page = await openPage({ url: `${origin}/${fragment}` });
+      assert.match(await text(page, "#notice"), why);
+      await new Promise((r) => setTimeout(r, 400));
+      assert.equal(await page.evaluate(() => location.hash), fragment);
+      await typeSession(page, "1\n");
+      assert.equal(await stepCount(page), 1, "a fresh session runs");
+      await page.close();
+    });
+
+  test("a link's last line without its line end waits in the line box", async () => {
+    const page = await openPage({ url: `${origin}/#input=3%0A7` });
+    await settled(page);
+    assert.equal(await page.$eval("#line", (e) => e.value), "7");
+    assert.match(await text(page, "#status"), /number to insert/);
+    await page.close();
+  });
+
+  test("Copy link gives the session's address, which opens the same session", async () => {
+    const page = await openPage();
+    await typeSession(page, "0\n3\n5\n3\n6\n4\n");
+    await browser
+      .defaultBrowserContext()
+      .overridePermissions(origin, ["clipboard-read", "clipboard-write"]);
+    await page.click("#copy-link");
+    await page.waitForFunction(() => document.getElementById("link-status").textContent);
+    const link = await page.evaluate(() => navigator.clipboard.readText());
+    assert.ok(link.startsWith(`${origin}/#step=4&`), link);
+    const again = await openPage({ url: link });
+    await settled(again);
+    assert.equal(await text(again, "#output"), await text(page, "#output"));
+    assert.equal(await shownStep(again), 4);
+    await page.close();
+    await again.close();
+  });
+});
+
+describe("embedded in a course site's sandboxed frame", () => {
+  async function framed(src, sandbox) {
+    const page = await browser.newPage();
+    await page.setViewport({ width: 1280, height: 900 });
+    await page.setContent(
+      `<!doctype html><title>course</title><iframe src="${src}" sandbox="${sandbox}" style="width:1200px;height:850px"></iframe>`,
+    );
+    const frame = await (await page.$("iframe")).contentFrame();
+    return { page, frame };
+  }
+
+  for (const [where, sandbox] of [
+    ["the one-file page", "allow-scripts"],
+    ["the one-file page", "allow-scripts allow-same-origin"],
+    ["the served site", "allow-scripts allow-same-origin"],
+  ])
+    test(`${where} under sandbox="${sandbox}": typing, buttons, Undo, stepping, links and files`, async () => {
+      const src = where === "the served site" ? `${origin}/` : `${singleOrigin}/TestQueue.html`;
+      const { page, frame } = await framed(src, sandbox);
+      await frame.waitForSelector("body[data-ready=true]");
+      await frame.type("#line", "0");
+      await page.keyboard.press("Enter");
+      await frame.type("#line", "3");
+      await frame.click("#send-line");
+      await frame.type("#line", "5");
+      await page.keyboard.press("Enter");
+      await frame.click('[data-choice="3"]');
+      await frame.click('[data-choice="4"]');
+      await frame.waitForFunction(() => !document.body.dataset.busy);
+      const typed = "0\n3\n5\n3\n7\n4\n";
+      assert.equal(await text(frame, "#output"), await nativeWaitingOutput(Buffer.from(typed)));
+      await frame.click("#undo");
+      await frame.waitForFunction(() => Number(document.getElementById("step").max) === 3);
+      await frame.click("#previous");
+      assert.equal(await shownStep(frame), 2);
+      await frame.click("#copy-link");
+      await frame.waitForFunction(() => document.getElementById("link-status").textContent);
+      const link = await frame.evaluate(() => {
+        const box = document.getElementById("link-text");
+        return box.hidden ? null : box.value;
+      });
+      if (link !== null) assert.match(link, /^#step=2&input=/);
+      assert.match(await text(frame, "#link-status"), /link/);
+      const file = join(scratch, "framed.txt");
+      writeFileSync(file, "1\n2\n");
+      const [chooser] = await Promise.all([page.waitForFileChooser(), frame.click(".file-button")]);
+      await chooser.accept([file]);
+      await frame.waitForFunction(() => Number(document.getElementById("step").max) === 5);
+      await frame.click("#raw summary");
+      await frame.click("#save-output");
+      assert.match(await text(frame, "#copy-status"), /blocks downloads/);
+      await page.close();
+    });
+
+  test('the served site under sandbox="allow-scripts" says at once that the frame blocks it', async () => {
+    const { page, frame } = await framed(`${origin}/`, "allow-scripts");
+    await frame.waitForSelector("#notice:not([hidden])", { timeout: 3000 });
+    const said = await text(frame, "#notice");
+    assert.match(said, /frame that keeps it from loading its program/);
+    assert.match(said, /TestQueue\.html/);
+    await page.close();
+  });
+});
+
+describe("following, buttons during a paste, and Undo", () => {
+  test("new input while stepped back brings the view and the console to the latest step", async () => {
+    const page = await openPage({ height: 700 });
+    await typeSession(page, "0\n" + "3\n1\n4\n".repeat(6));
+    for (let i = 0; i < 10; i++) await page.click("#previous");
+    assert.equal(await shownStep(page), (await stepCount(page)) - 10);
+    await page.evaluate(() => (document.getElementById("console").scrollTop = 0));
+    await typeSession(page, "3\n9\n");
+    const count = await stepCount(page);
+    assert.equal(await shownStep(page), count);
+    const model = await modelOf("0\n" + "3\n1\n4\n".repeat(6) + "3\n9\n");
+    const words = explain(model.step(count));
+    assert.equal(await text(page, "#explanation"), words);
+    assert.match(await text(page, "#announce"), new RegExp(words.replace(/[.;]/g, ".")));
+    const atEnd = await page.$eval(
+      "#console",
+      (e) => e.scrollTop + e.clientHeight >= e.scrollHeight - 2,
+    );
+    assert.ok(atEnd, "the console shows its last line");
+    await page.close();
+  });
+
+  test("a button pressed during a paste sends its lines after the paste, as things then stand", async () => {
+    const page = await openPage();
+    const pasted = "1\n".repeat(20_000) + "3\n";
+    await pasteThen(page, pasted, 'document.querySelector("[data-choice=\\"3\\"]").click()');
+    await settled(page);
+    const model = await modelOf(pasted + "7\n");
+    assert.equal(await stepCount(page), model.stepCount);
+    assert.equal(
+      await text(page, "#output"),
+      await nativeWaitingOutput(Buffer.from(pasted + "7\n")),
+    );
+    assert.match(await text(page, "#status"), /waits for a choice/);
+    await page.close();
+  });
+
+  test("Undo takes back the insert button's two lines as one step", async () => {
+    const page = await openPage();
+    await typeSession(page, "0\n");
+    await page.click('[data-choice="3"]');
+    await settled(page);
+    assert.equal(await stepCount(page), 2);
+    await page.click("#undo");
+    await settled(page);
+    assert.equal(await stepCount(page), 1);
+    assert.equal(await text(page, "#output"), await nativeWaitingOutput(Buffer.from("0\n")));
+    assert.match(await text(page, "#status"), /waits for a choice/);
+    assert.equal(await page.$eval('[data-choice="4"]', (e) => e.disabled), false);
+    await page.close();
+  });
+
+  test("Undo during a paste stops it, and says how much was sent", async () => {
+    const page = await openPage();
+    await pasteThen(page, "1\n".repeat(100_000), 'document.getElementById("undo").click()');
+    await settled(page);
+    const said = await text(page, "#status");
+    const [sent, of] = said.match(/[\d,]+/g).map((n) => Number(n.replace(/,/g, "")));
+    assert.match(said, /Stopped the paste/);
+    assert.equal(of, 100_000);
+    assert.ok(sent < of, said);
+    const count = await stepCount(page);
+    await new Promise((r) => setTimeout(r, 300));
+    assert.equal(await stepCount(page), count, "nothing more went in");
+    assert.equal(count, sent, "each line sent made its step");
+    await page.close();
+  });
+
+  test("é comes back as é after Undo and from a link, and is told as one character", async () => {
+    const page = await openPage();
+    await typeSession(page, "é\n1\n");
+    assert.match(await text(page, "#console"), /epilogh 0-6:é\n/);
+    await page.click("#undo");
+    await settled(page);
+    assert.match(await text(page, "#console"), /epilogh 0-6:é\n/);
+    assert.doesNotMatch(await text(page, "#console"), /Ã/);
+    await page.click("#previous");
+    assert.match(
+      await text(page, "#explanation"),
+      /“\\xC3” \(the first byte of “é”\) is not a number/,
+    );
+    const link = await openPage({ url: `${origin}/#input=%C3%A9%0A` });
+    await settled(link);
+    assert.match(await text(link, "#console"), /epilogh 0-6:é\n/);
+    await page.close();
+    await link.close();
+  });
+});
+
+describe("heard", () => {
+  test("a line that ends the session says that it ended", async () => {
+    const page = await openPage();
+    await typeSession(page, "9\n");
+    assert.match(await text(page, "#announce"), /The session has ended: 9 is no choice/);
+    await page.close();
+  });
+
+  test("a line that makes no step says what the program waits for", async () => {
+    const page = await openPage();
+    await typeSession(page, "3\n");
+    assert.match(await text(page, "#announce"), /waits for the number to insert/);
+    await page.close();
+  });
+
+  test("Previous, Next and the slider say the step they show", async () => {
+    const page = await openPage();
+    await typeSession(page, "0\n3\n5\n4\n");
+    const model = await modelOf("0\n3\n5\n4\n");
+    for (const [act, k] of [
+      [() => page.click("#previous"), 2],
+      [() => page.click("#previous"), 1],
+      [() => page.click("#next"), 2],
+      [
+        () =>
+          page.evaluate(() => {
+            const range = document.getElementById("step");
+            range.value = "3";
+            range.dispatchEvent(new Event("input", { bubbles: true }));
+          }),
+        3,
+      ],
+    ]) {
+      await act();
+      const said = await text(page, "#announce");
+      assert.match(said, new RegExp(`Step ${k} of 3`));
+      assert.ok(said.includes(explain(model.step(k))), said);
+    }
+    await page.close();
+  });
+
+  test("the legend at step 0 says nothing was left behind", async () => {
+    const page = await openPage();
+    assert.doesNotMatch(await text(page, ".legend"), /left behind/);
+    await typeSession(page, "0\n");
+    assert.match(await text(page, ".legend"), /left behind/);
+    await page.close();
+  });
+});
