@@ -347,6 +347,10 @@ function show(k, { mark = true } = {}) {
   range.max = String(count);
   range.value = String(shown);
   range.setAttribute("aria-valuetext", caption(step, count));
+  // Beside the slider, a field that reaches any step exactly.
+  const field = $("step-number");
+  field.max = String(count);
+  if (document.activeElement !== field) field.value = String(shown);
   setEnabled($("previous"), shown > 0);
   setEnabled($("next"), shown < count);
   if (mark) consoleView.markOutput(shown > 0 ? step.output : null);
@@ -767,6 +771,11 @@ function wire() {
   $("previous").addEventListener("click", () => stepTo(shown - 1));
   $("next").addEventListener("click", () => stepTo(shown + 1));
   $("step").addEventListener("input", () => stepTo(Number($("step").value)));
+  $("step-number").addEventListener("change", () => {
+    const k = Number($("step-number").value);
+    if (Number.isInteger(k)) stepTo(k);
+    $("step-number").value = String(shown);
+  });
   // The arrow keys step from either button as well as on the slider.
   for (const id of ["previous", "next"])
     $(id).addEventListener("keydown", (event) => {
@@ -831,6 +840,11 @@ async function moduleBytes() {
 }
 
 async function start() {
+  // The workspace fills the screen below the header, whatever its height.
+  new ResizeObserver(([entry]) => {
+    const height = entry.target.getBoundingClientRect().height;
+    document.documentElement.style.setProperty("--header", `${Math.ceil(height)}px`);
+  }).observe(document.querySelector("header"));
   consoleView = new ConsoleView($("console"));
   codePanel = new CodePanel($("code"));
   setLanguage(document.documentElement.lang);

@@ -38,6 +38,7 @@ const WORDS = {
     previous: "◀ Previous",
     next: "Next ▶",
     step: "Step",
+    stepNumber: "Step number",
     ring: "Ring",
     legend: [
       { swatch: "in-queue" },
@@ -275,6 +276,7 @@ const WORDS = {
     previous: "◀ Προηγούμενο",
     next: "Επόμενο ▶",
     step: "Βήμα",
+    stepNumber: "Αριθμός βήματος",
     ring: "Κύκλος",
     legend: [
       { swatch: "in-queue" },

@@ -390,3 +390,55 @@ export async function paste(page, data) {
   }, data);
   await settled(page);
 }
+
+// In the page: every pair of the things a learner reads or presses that
+// overlap (the slots, their index labels, the markers, the buttons, the
+// line box and the status line), and every target smaller than 24 by 24
+// pixels. Things out of the window or scrolled out of their box are not
+// counted.
+export function crowdingInPage() {
+  const shown = (e) => {
+    const box = e.getBoundingClientRect();
+    if (box.width === 0 || box.height === 0) return null;
+    for (let up = e.parentElement; up && up !== document.body; up = up.parentElement) {
+      const style = getComputedStyle(up);
+      if (style.overflowX === "visible" && style.overflowY === "visible") continue;
+      const clip = up.getBoundingClientRect();
+      if (box.right <= clip.left || box.left >= clip.right) return null;
+      if (box.bottom <= clip.top || box.top >= clip.bottom) return null;
+    }
+    return box;
+  };
+  const name = (e) =>
+    e.id
+      ? `#${e.id}`
+      : `${e.tagName.toLowerCase()}.${[...e.classList].join(".")}${e.dataset.slot ?? e.dataset.marker ?? e.dataset.choice ?? ""}`;
+  const things = [
+    ...document.querySelectorAll(
+      "[data-slot], .index, [data-marker], button, #line, #status, .file-button",
+    ),
+  ]
+    .filter(
+      (e) =>
+        !(
+          e.matches("#open-file") ||
+          (e.closest(".file-button") !== null && e.tagName === "BUTTON")
+        ),
+    )
+    .map((e) => ({ e, box: shown(e) }))
+    .filter((t) => t.box);
+  const overlaps = [];
+  for (let i = 0; i < things.length; i++)
+    for (let j = i + 1; j < things.length; j++) {
+      const [a, b] = [things[i], things[j]];
+      if (a.e.contains(b.e) || b.e.contains(a.e)) continue;
+      const x = Math.min(a.box.right, b.box.right) - Math.max(a.box.left, b.box.left);
+      const y = Math.min(a.box.bottom, b.box.bottom) - Math.max(a.box.top, b.box.top);
+      if (x > 0.5 && y > 0.5) overlaps.push(`${name(a.e)} and ${name(b.e)}`);
+    }
+  const small = things
+    .filter(({ e }) => e.matches("button, #line, .file-button, input"))
+    .filter(({ box }) => box.width < 24 || box.height < 24)
+    .map(({ e, box }) => `${name(e)} is ${box.width.toFixed(0)}×${box.height.toFixed(0)}`);
+  return { overlaps, small };
+}

@@ -18,6 +18,7 @@ import { encodeSession } from "../../web/share.js";
 import { explain } from "../../web/explain.js";
 import { loadTestQueue } from "../../web/testqueue.js";
 import {
+  crowdingInPage,
   launchChromium,
   openChromiumPage,
   paste,
@@ -389,6 +390,67 @@ describe("heard", () => {
     assert.doesNotMatch(await text(page, ".legend"), /left behind/);
     await typeSession(page, "0\n");
     assert.match(await text(page, ".legend"), /left behind/);
+    await page.close();
+  });
+});
+
+describe("every screen", () => {
+  const SIZES = [
+    [320, 256, 1],
+    [390, 844, 2],
+    [844, 390, 2],
+    [640, 330, 2], // 1280 by 660 at 200 %
+    [1024, 768, 1],
+    [1280, 800, 1],
+    [1366, 768, 1],
+    [1920, 1080, 1],
+  ];
+  const STATUS_IN_VIEW = ["1280x800", "1366x768", "1024x768", "390x844", "844x390", "640x330"];
+  for (const [width, height, scale] of SIZES)
+    test(`${width}×${height}: nothing overlaps, in both views and both schemes; targets are 24 px`, async () => {
+      for (const scheme of ["light", "dark"])
+        for (const view of ["row", "ring"]) {
+          const page = await openPage({ width, height, scale, scheme });
+          await typeSession(page, "0\n3\n1\n3\n22\n3\n333\n3\n-2147483648\n4\n");
+          if (view === "ring") await page.click("#ring-view");
+          await page.evaluate(() => new Promise((r) => setTimeout(r, 350))); // the glide
+          const where = `${width}×${height}, ${view}, ${scheme}`;
+          const { overlaps, small } = await page.evaluate(crowdingInPage);
+          assert.deepEqual(overlaps, [], where);
+          assert.deepEqual(small, [], where);
+          if (STATUS_IN_VIEW.includes(`${width}x${height}`)) {
+            const out = await page.evaluate(() =>
+              ["#status", "#line"].filter((selector) => {
+                const box = document.querySelector(selector).getBoundingClientRect();
+                return (
+                  box.top < 0 || box.bottom > innerHeight || box.left < 0 || box.right > innerWidth
+                );
+              }),
+            );
+            assert.deepEqual(out, [], `${where}: in view without scrolling`);
+          }
+          await page.close();
+        }
+    });
+
+  test("at 1280×800 the array fills its pane: slot text of 24 px at least", async () => {
+    const page = await openPage({ width: 1280, height: 800 });
+    const size = await page.$eval("[data-slot]", (e) => parseFloat(getComputedStyle(e).fontSize));
+    assert.ok(size >= 24, `${size} px`);
+    await page.close();
+  });
+
+  test("the step field beside the slider reaches any step exactly", async () => {
+    const page = await openPage();
+    await paste(page, "1\n".repeat(2461));
+    for (const k of [0, 1, 1234, 2460, 2461]) {
+      await page.$eval("#step-number", (e) => (e.value = ""));
+      await page.type("#step-number", String(k));
+      await page.keyboard.press("Enter");
+      await page.$eval("#step-number", (e) => e.dispatchEvent(new Event("change")));
+      assert.equal(await shownStep(page), k);
+      assert.match(await text(page, "#step-caption"), new RegExp(`^Step ${k} of 2461`));
+    }
     await page.close();
   });
 });
