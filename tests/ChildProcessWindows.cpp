@@ -3,7 +3,11 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "ChildProcess.h"
@@ -75,16 +79,41 @@ ChildProcess::~ChildProcess() {
   closeHandle(errors_fd_);
 }
 
+// The write goes on in a thread of its own, on a handle of its own: a
+// write into a full pipe blocks, and under Wine it may block on even once
+// the program at the other end has ended. Then the test gives up on it (the
+// thread ends with the test) rather than wait for a reader that is gone.
 bool ChildProcess::send(std::string_view bytes) {
-  while (!bytes.empty()) {
-    DWORD written = 0;
-    if (!WriteFile(handleOf(input_), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-                   nullptr) ||
-        written == 0)
-      return false;
-    bytes.remove_prefix(written);
+  HANDLE own = nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(), handleOf(input_), GetCurrentProcess(), &own, 0, FALSE,
+                       DUPLICATE_SAME_ACCESS))
+    return false;
+  struct Write {
+    std::string bytes;
+    std::atomic<int> result{-1};  // -1 going on, 0 failed, 1 all written
+  };
+  auto write = std::make_shared<Write>();
+  write->bytes.assign(bytes);
+  std::thread([write, own] {
+    std::string_view rest = write->bytes;
+    bool ok = true;
+    while (ok && !rest.empty()) {
+      DWORD written = 0;
+      ok = WriteFile(own, rest.data(), static_cast<DWORD>(rest.size()), &written, nullptr) &&
+           written > 0;
+      rest.remove_prefix(written);
+    }
+    CloseHandle(own);
+    write->result = ok ? 1 : 0;
+  }).detach();
+  std::optional<Clock::time_point> endedAt;
+  for (;;) {
+    if (write->result >= 0) return write->result == 1;
+    if (!endedAt && WaitForSingleObject(handleOf(process_), 0) == WAIT_OBJECT_0)
+      endedAt = Clock::now();
+    if (endedAt && Clock::now() - *endedAt > std::chrono::milliseconds(200)) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  return true;
 }
 
 void ChildProcess::closeInput() { closeHandle(input_); }

@@ -26,7 +26,7 @@ echo "== test packages (pinned in tests/web/package-lock.json)"
 bash .ci/npm-ci tests/web
 
 echo "== tests: the module under node, the page in Chromium"
-node --test tests/web/module.test.mjs tests/web/browser.test.mjs
+node --test tests/web/module.test.mjs tests/web/browser.test.mjs tests/web/keeping.test.mjs
 echo "== tests: the page in Firefox and in WebKit"
 xvfb-run -a node --test tests/web/engines.test.mjs
 echo "web page: all tests passed in Chromium, Firefox and WebKit; a screenshot is in" \

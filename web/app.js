@@ -134,10 +134,19 @@ function flushHeld() {
 
 const nextFrame = () => new Promise((resolve) => setTimeout(resolve, 0));
 
+// The raw output keeps each piece the program wrote as a text node, in
+// groups: an element with many thousand children costs WebKit more for
+// each one appended.
+const GROUP = 512;
+let outputGroup = null;
 function printOutput(text) {
   if (!text) return;
   const node = document.createTextNode(text);
-  $("output").append(node);
+  if (!outputGroup?.isConnected || outputGroup.childNodes.length >= GROUP) {
+    outputGroup = document.createElement("span");
+    $("output").append(outputGroup);
+  }
+  outputGroup.append(node);
   consoleView.appendOutput(text, node);
 }
 
