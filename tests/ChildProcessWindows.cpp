@@ -26,6 +26,8 @@ void closeHandle(std::intptr_t& h) {
 
 void fail(const char* what) { throw std::runtime_error(std::string(what) + " failed"); }
 
+constexpr std::size_t kShortWrite = 1024;  // a send up to this size is written at once
+
 // A pipe whose end `kept` stays with the test and is not inherited.
 void makePipe(HANDLE* read, HANDLE* write, bool keepReadEnd) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
@@ -79,11 +81,24 @@ ChildProcess::~ChildProcess() {
   closeHandle(errors_fd_);
 }
 
-// The write goes on in a thread of its own, on a handle of its own: a
+// A long write goes on in a thread of its own, on a handle of its own: a
 // write into a full pipe blocks, and under Wine it may block on even once
 // the program at the other end has ended. Then the test gives up on it (the
-// thread ends with the test) rather than wait for a reader that is gone.
+// thread ends with the test) rather than wait for a reader that is gone. A
+// short one, such as a byte at a time, is written at once: a thread each
+// would make those tests crawl under Wine.
 bool ChildProcess::send(std::string_view bytes) {
+  if (bytes.size() <= kShortWrite) {
+    while (!bytes.empty()) {
+      DWORD written = 0;
+      if (!WriteFile(handleOf(input_), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                     nullptr) ||
+          written == 0)
+        return false;
+      bytes.remove_prefix(written);
+    }
+    return true;
+  }
   HANDLE own = nullptr;
   if (!DuplicateHandle(GetCurrentProcess(), handleOf(input_), GetCurrentProcess(), &own, 0, FALSE,
                        DUPLICATE_SAME_ACCESS))
