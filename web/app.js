@@ -392,6 +392,7 @@ function stepTo(k) {
 let saving;
 let encoded = { session: null, size: -1, input: null }; // the input, as last encoded
 let addressHeld = false; // a link replays, or a broken one is kept
+let tooLongSaid = false; // that the session outgrew a link
 
 function saveInAddress() {
   clearTimeout(saving);
@@ -400,6 +401,10 @@ function saveInAddress() {
     if (!session || addressHeld) return;
     const fragment = await currentLink();
     if (addressHeld) return;
+    // Too long for an address: say so, once, rather than keep a link
+    // that would open a different session.
+    if (fragment === null && !tooLongSaid) sayLink(t("linkTooLong", LONGEST_LINK));
+    tooLongSaid = fragment === null;
     const wanted = fragment ?? settingsFragment();
     if (wanted === location.hash || wanted === lastFragment) return;
     lastFragment = wanted;

@@ -98,7 +98,8 @@ const WORDS = {
     linkSelect: "This browser would not copy here: the link is selected below, to copy by hand.",
     linkTooLong: (n) =>
       `This session is too long for a link (the longest is ${n.toLocaleString("en")} ` +
-      "characters): save its input as a file instead, and open that file on the page.",
+      "characters), so the address no longer holds it: save its input as a file instead, and " +
+      "open that file on the page.",
     linkNotOurs:
       "This address holds no TestQueue session, so a fresh session has started. The address " +
       "is left as it was.",
@@ -351,7 +352,8 @@ const WORDS = {
       "να τον αντιγράψετε μόνοι σας.",
     linkTooLong: (n) =>
       `Η συνεδρία είναι πολύ μεγάλη για σύνδεσμο (ο μεγαλύτερος έχει ${n.toLocaleString("el")} ` +
-      "χαρακτήρες): αποθηκεύστε την είσοδό της σε αρχείο και ανοίξτε αυτό το αρχείο στη σελίδα.",
+      "χαρακτήρες), οπότε η διεύθυνση δεν την κρατά πια: αποθηκεύστε την είσοδό της σε αρχείο " +
+      "και ανοίξτε αυτό το αρχείο στη σελίδα.",
     linkNotOurs:
       "Αυτή η διεύθυνση δεν περιέχει συνεδρία, οπότε ξεκίνησε νέα συνεδρία. Η διεύθυνση έμεινε " +
       "όπως ήταν.",
@@ -448,7 +450,7 @@ const WORDS = {
       { kbd: "Ctrl+C" },
       " (",
       { kbd: "⌘C" },
-      " στους υπολογιστές της Άπλ) ή αποθηκεύστε την σε αρχείο.",
+      " στους υπολογιστές Μακ) ή αποθηκεύστε την σε αρχείο.",
     ],
 
     elements: (n) => count(n, "στοιχείο", "στοιχεία"),

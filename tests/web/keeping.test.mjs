@@ -172,6 +172,25 @@ describe("links", () => {
     await page.close();
   });
 
+  test("a session past the longest link says so, and the address holds no other session", async () => {
+    const page = await openPage();
+    let state = 7;
+    let input = "";
+    while (input.length < 3_500_000) {
+      state = (Math.imul(state, 1664525) + 1013904223) >>> 0;
+      input += `3\n${state}\n`;
+    }
+    await paste(page, input);
+    await page.waitForFunction(() =>
+      /too long for a link/.test(document.getElementById("link-status").textContent),
+    );
+    assert.match(await text(page, "#link-status"), /the longest is 1,000,000 characters/);
+    await page.click("#copy-link");
+    assert.match(await text(page, "#link-status"), /save its input as a file/);
+    assert.doesNotMatch(await page.evaluate(() => location.hash), /input=|deflated=/);
+    await page.close();
+  });
+
   test("Copy link gives the session's address, which opens the same session", async () => {
     const page = await openPage();
     await typeSession(page, "0\n3\n5\n3\n6\n4\n");
