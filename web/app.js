@@ -8,6 +8,7 @@ import { loadTestQueue } from "./testqueue.js";
 import { CodePanel } from "./code-panel.js";
 import { ConsoleView } from "./console-view.js";
 import { LineQueue } from "./line-queue.js";
+import { ANSWERS, answerWords, questionFor, questionText, takesSlots } from "./predict.js";
 import { caption, endOfSession, explain } from "./explain.js";
 import { GLOSSARY, INSERT, MENU, meaningOf } from "./menu.js";
 import { LONGEST_LINK, decodeSession, encodeInput, fragmentOf, settingsOf } from "./share.js";
@@ -629,42 +630,6 @@ function useLanguage(lang) {
 }
 
 // Predicting ------------------------------------------------------------------
-
-// The question a step asks, or null: what kind, and the right answer.
-function questionFor(step) {
-  switch (step.outcome) {
-    case "inserted":
-      return {
-        step: step.index,
-        kind: "insert",
-        right: String(step.changedSlot),
-        value: step.value,
-      };
-    case "refusedFull":
-      return { step: step.index, kind: "insert", right: "full", value: step.value };
-    case "removed":
-      return { step: step.index, kind: "remove", right: String(step.changedSlot) };
-    case "nothingToRemove":
-      return { step: step.index, kind: "remove", right: "empty" };
-    case "answeredEmpty":
-      return { step: step.index, kind: "empty", right: step.answer ? "yes" : "no" };
-    case "answeredFull":
-      return { step: step.index, kind: "full", right: step.answer ? "yes" : "no" };
-    default:
-      return null;
-  }
-}
-
-const ANSWERS = { insert: ["full"], remove: ["empty"], empty: ["yes", "no"], full: ["yes", "no"] };
-const takesSlots = (asked) => asked.kind === "insert" || asked.kind === "remove";
-
-function questionText(asked) {
-  if (asked.kind === "insert") return t("askInsert", asked.value);
-  return t(asked.kind === "remove" ? "askRemove" : asked.kind === "empty" ? "askEmpty" : "askFull");
-}
-
-const answerWords = (answer) =>
-  /^\d+$/.test(answer) ? t("slotAnswer", answer) : t("answer")[answer];
 
 function openQuestion(asked) {
   question = asked;

@@ -64,6 +64,7 @@ const SITE_FILES = [
   "/code-panel.js",
   "/words.js",
   "/line-queue.js",
+  "/predict.js",
   "/code.js",
   "/testqueue.wasm",
   "/favicon.svg",
