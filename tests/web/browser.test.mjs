@@ -331,8 +331,20 @@ describe("the code panel", () => {
   });
 
   test("the lines marked as run are gcov's at every step of roaming sessions", async () => {
-    for (const seed of [1, 2, 3, 4])
-      await assertRanAsGcovSays(roamingSession(seed), `seed ${seed}`);
+    const seeds = [1, 2, 3, 4];
+    // Between them the sessions reach every kind of step, a second create too.
+    const outcomes = [];
+    for (const seed of seeds) {
+      const session = await program.startSession();
+      session.send(new Uint8Array(0));
+      session.send(roamingSession(seed));
+      for (let k = 1; k <= session.stepCount; k++) outcomes.push(session.step(k).outcome);
+    }
+    const kinds = ["refusedFull", "nothingToRemove", "choiceNotANumber", "elementNotANumber"];
+    kinds.push("printedInOrder", "printedArray", "answeredEmpty", "answeredFull", "removed");
+    for (const kind of kinds) assert.ok(outcomes.includes(kind), kind);
+    assert.ok(outcomes.filter((o) => o === "created").length > seeds.length, "a second create");
+    for (const seed of seeds) await assertRanAsGcovSays(roamingSession(seed), `seed ${seed}`);
   });
 
   test("the panel names the queue's function, and brings its lines into view", async () => {

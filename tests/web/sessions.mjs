@@ -397,6 +397,7 @@ export function roamingSession(seed, lines = 40) {
     () => `3\n${next(200) - 100}\n`,
     () => `3 ${next(10)}\n`,
     () => "4\n",
+    () => "0\n4\n", // a removal from the queue just emptied
     () => "5\n",
     () => "6\n",
     () => "x\n",
