@@ -28,6 +28,18 @@ void fail(const char* what) { throw std::runtime_error(std::string(what) + " fai
 
 constexpr std::size_t kShortWrite = 1024;  // a send up to this size is written at once
 
+// Writes all of bytes, blocking while the pipe is full.
+bool writeAll(HANDLE pipe, std::string_view bytes) {
+  while (!bytes.empty()) {
+    DWORD written = 0;
+    if (!WriteFile(pipe, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
+        written == 0)
+      return false;
+    bytes.remove_prefix(written);
+  }
+  return true;
+}
+
 // A pipe whose end `kept` stays with the test and is not inherited.
 void makePipe(HANDLE* read, HANDLE* write, bool keepReadEnd) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
@@ -88,17 +100,7 @@ ChildProcess::~ChildProcess() {
 // short one, such as a byte at a time, is written at once: a thread each
 // would make those tests crawl under Wine.
 bool ChildProcess::send(std::string_view bytes) {
-  if (bytes.size() <= kShortWrite) {
-    while (!bytes.empty()) {
-      DWORD written = 0;
-      if (!WriteFile(handleOf(input_), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-                     nullptr) ||
-          written == 0)
-        return false;
-      bytes.remove_prefix(written);
-    }
-    return true;
-  }
+  if (bytes.size() <= kShortWrite) return writeAll(handleOf(input_), bytes);
   HANDLE own = nullptr;
   if (!DuplicateHandle(GetCurrentProcess(), handleOf(input_), GetCurrentProcess(), &own, 0, FALSE,
                        DUPLICATE_SAME_ACCESS))
@@ -110,14 +112,7 @@ bool ChildProcess::send(std::string_view bytes) {
   auto write = std::make_shared<Write>();
   write->bytes.assign(bytes);
   std::thread([write, own] {
-    std::string_view rest = write->bytes;
-    bool ok = true;
-    while (ok && !rest.empty()) {
-      DWORD written = 0;
-      ok = WriteFile(own, rest.data(), static_cast<DWORD>(rest.size()), &written, nullptr) &&
-           written > 0;
-      rest.remove_prefix(written);
-    }
+    const bool ok = writeAll(own, write->bytes);
     CloseHandle(own);
     write->result = ok ? 1 : 0;
   }).detach();

@@ -541,6 +541,20 @@ EXPORT(tq_session_view) const StepView* tq_session_view(Session* session, std::s
   return &session->view;
 }
 
+// Where Undo cuts the input, to take back the last step whole: before the
+// line that holds what the menu has read since that step, when that is more
+// than white space (a choice 3 waiting for its element, or the choice that
+// ended the session); else before the line of the step itself.
+EXPORT(tq_session_undo_cut) std::size_t tq_session_undo_cut(const Session* session) {
+  const std::string& all = session->input.bytes();
+  const std::size_t count = session->steps.size();
+  const std::size_t lastEnd = count == 0 ? 0 : session->steps.back().inputEnd;
+  BytesRead reread(all.data() + lastEnd, all.data() + all.size());
+  std::istream in(&reread);
+  if (skipWhiteSpace(in) != std::char_traits<char>::eof()) return cutAfterLineOf(all, lastEnd);
+  return count > 1 ? cutAfterLineOf(all, session->steps[count - 2].inputEnd) : 0;
+}
+
 // The rounds of the menu that ran in step index, for the code panel.
 EXPORT(tq_round_kinds) std::int32_t tq_round_kinds() { return kRoundKinds; }
 EXPORT(tq_session_rounds) const StepRounds* tq_session_rounds(Session* session, std::size_t index) {

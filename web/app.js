@@ -11,7 +11,14 @@ import { LineQueue } from "./line-queue.js";
 import { ANSWERS, answerWords, questionFor, questionText, takesSlots } from "./predict.js";
 import { caption, endOfSession, explain } from "./explain.js";
 import { GLOSSARY, INSERT, MENU, meaningOf } from "./menu.js";
-import { LONGEST_LINK, decodeSession, encodeInput, fragmentOf, settingsOf } from "./share.js";
+import {
+  LONGEST_LINK,
+  decodeSession,
+  encodeInput,
+  fragmentOf,
+  settingsFragment,
+  settingsOf,
+} from "./share.js";
 import { language, plain, render, setLanguage, t } from "./words.js";
 
 const $ = (id) => document.getElementById(id);
@@ -165,7 +172,7 @@ function settle(answer, stepsBefore = 0, { sent = false } = {}) {
       question !== null ||
       (prompt === "element" && button.dataset.choice !== String(INSERT));
   $("line").disabled = $("send-line").disabled = session.ended || question !== null;
-  $("undo").disabled = session.input().length === 0 && !working;
+  $("undo").disabled = session.inputSize === 0 && !working;
   if (question) {
     $("announce").textContent = plain(questionText(question));
     focusFirstAnswer();
@@ -218,27 +225,9 @@ function undo() {
     $("announce").textContent = t("stopped", taken, lines);
     return;
   }
-  const input = session.input();
-  const count = session.stepCount;
-  if (input.length === 0) return;
+  if (session.inputSize === 0) return;
   closeQuestion();
-  const lastEnd = count ? session.step(count).input[1] : 0;
-  const pending = input.subarray(lastEnd).some((byte) => !WHITE_SPACE.includes(byte));
-  const cut = pending
-    ? lineEndAfter(input, lastEnd)
-    : count > 1
-      ? lineEndAfter(input, session.step(count - 1).input[1])
-      : 0;
-  replay(input.slice(0, cut), null);
-}
-
-const WHITE_SPACE = [0x20, 0x09, 0x0a, 0x0b, 0x0c, 0x0d];
-
-// Where the line that holds the byte before offset ends, with its line end.
-function lineEndAfter(bytes, offset) {
-  if (offset === 0) return 0;
-  const end = bytes.indexOf(0x0a, offset - 1);
-  return end < 0 ? bytes.length : end + 1;
+  replay(session.input(0, session.undoCut), null);
 }
 
 // A new session over the given bytes, then the step to show (the last
@@ -343,10 +332,10 @@ function show(k, { mark = true } = {}) {
   $("explanation").textContent = explain(step);
   // Before any choice no slot was left behind: the legend says so.
   const legend = document.querySelector(".legend");
-  const legendWords = shown === 0 ? "legendStart" : "legend";
-  if (legend.dataset.words !== legendWords) {
-    legend.dataset.words = legendWords;
-    render(legend, t(legendWords));
+  const legendFor = `${language()} ${shown === 0}`;
+  if (legend.dataset.shownFor !== legendFor) {
+    legend.dataset.shownFor = legendFor;
+    render(legend, t("legend", shown === 0));
   }
   $("verdict").hidden = shown !== verdictStep;
   codePanel.show(shown > 0 ? session.rounds(shown) : null, (name) =>
@@ -406,7 +395,7 @@ function saveInAddress() {
     // that would open a different session.
     if (fragment === null && !tooLongSaid) sayLink(t("linkTooLong", LONGEST_LINK));
     tooLongSaid = fragment === null;
-    const wanted = fragment ?? settingsFragment();
+    const wanted = fragment ?? settingsFragment(currentSettings());
     if (wanted === location.hash || wanted === lastFragment) return;
     lastFragment = wanted;
     try {
@@ -417,17 +406,15 @@ function saveInAddress() {
 
 // The fragment for the session as it stands, or null when it is longer
 // than a link can be.
+const currentSettings = () => ({ lang: language(), predict: predicting });
+
 async function currentLink() {
   const mine = session;
   const size = session.inputSize;
   if (encoded.session !== mine || encoded.size !== size)
     encoded = { session: mine, size, input: await encodeInput(session.input()) };
   if (encoded.input === null) return null;
-  return fragmentOf(encoded.input, shown, { lang: language(), predict: predicting });
-}
-
-function settingsFragment() {
-  return `${language() === "el" ? "#lang=el" : ""}${predicting ? `${language() === "el" ? "&" : "#"}predict=1` : ""}`;
+  return fragmentOf(encoded.input, shown, currentSettings());
 }
 
 async function openAddress() {

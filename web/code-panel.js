@@ -38,15 +38,11 @@ export function linesThatRan({ rounds, cutBefore, cutAfter }) {
 // helpers only when nothing else ran.
 export function functionOf(file, lines) {
   const source = SOURCES.find((s) => s.file === file);
-  let best = null;
-  let most = 0;
-  for (const f of source?.functions ?? []) {
-    let held = 0;
-    for (const line of lines) if (line >= f.start && line <= f.end) held++;
-    const score = held && (f.local ? held : held + 1000);
-    if (score > most) [best, most] = [f, score];
-  }
-  return best?.name ?? null;
+  const ran = (source?.functions ?? [])
+    .map((f) => ({ f, held: lines.filter((line) => line >= f.start && line <= f.end).length }))
+    .filter(({ held }) => held > 0)
+    .sort((a, b) => Number(a.f.local) - Number(b.f.local) || b.held - a.held);
+  return ran[0]?.f.name ?? null;
 }
 
 export class CodePanel {

@@ -70,9 +70,17 @@ export async function encodeInput(input) {
 
 // The fragment for a session: its input as encodeInput gives it, the step
 // in view, and the settings ({ lang, predict }).
-export function fragmentOf(encodedInput, step, { lang = "en", predict = false } = {}) {
-  const settings = `${lang === "en" ? "" : `&lang=${lang}`}${predict ? "&predict=1" : ""}`;
-  return `#step=${step}&${encodedInput}${settings}`;
+export function fragmentOf(encodedInput, step, settings) {
+  return `#step=${step}&${encodedInput}${settingsPart(settings)}`;
+}
+
+// The settings alone, as a fragment of their own ("" for the defaults).
+export function settingsFragment(settings) {
+  return settingsPart(settings).replace(/^&/, "#");
+}
+
+function settingsPart({ lang = "en", predict = false } = {}) {
+  return `${lang === "en" ? "" : `&lang=${lang}`}${predict ? "&predict=1" : ""}`;
 }
 
 // The same, in one call.

@@ -202,6 +202,12 @@ class Session {
     return all.slice(begin, Math.min(end, size));
   }
 
+  // Where Undo cuts the input to take back the last step whole
+  // (TestQueueWeb.cpp).
+  get undoCut() {
+    return this.#exports.tq_session_undo_cut(this.#handle);
+  }
+
   // How many bytes were sent so far.
   get inputSize() {
     return this.#exports.tq_session_input_size(this.#handle);

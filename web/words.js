@@ -13,16 +13,6 @@ export function setLanguage(lang) {
   current = LANGUAGES.includes(lang) ? lang : "en";
 }
 
-// The language a first visit gets: the first of the browser's languages
-// that the page has, else English.
-export function preferredLanguage(languages) {
-  for (const tag of languages ?? []) {
-    const primary = String(tag).toLowerCase().split("-")[0];
-    if (LANGUAGES.includes(primary)) return primary;
-  }
-  return "en";
-}
-
 const count = (n, one, many) => `${n} ${n === 1 ? one : many}`;
 
 const WORDS = {
@@ -40,22 +30,14 @@ const WORDS = {
     step: "Step",
     stepNumber: "Step number",
     ring: "Ring",
-    legend: [
+    // Before any choice no slot was left behind.
+    legend: (atStart) => [
       { swatch: "in-queue" },
       " holds an element of the queue ",
       { swatch: "stale" },
-      " stale: left behind, not in the queue. ",
-      { bold: "front", className: "front-word" },
-      ": the slot the next removal takes. ",
-      { bold: "rear", className: "rear-word" },
-      ": the slot the next insertion fills. One slot always stays free, so that a full queue " +
-        "and an empty one look different.",
-    ],
-    legendStart: [
-      { swatch: "in-queue" },
-      " holds an element of the queue ",
-      { swatch: "stale" },
-      " not in the queue: before any choice every slot holds 0. ",
+      atStart
+        ? " not in the queue: before any choice every slot holds 0. "
+        : " stale: left behind, not in the queue. ",
       { bold: "front", className: "front-word" },
       ": the slot the next removal takes. ",
       { bold: "rear", className: "rear-word" },
@@ -279,26 +261,13 @@ const WORDS = {
     step: "Βήμα",
     stepNumber: "Αριθμός βήματος",
     ring: "Κύκλος",
-    legend: [
+    legend: (atStart) => [
       { swatch: "in-queue" },
       " έχει στοιχείο της ουράς ",
       { swatch: "stale" },
-      " παλιά τιμή: απέμεινε εκεί, δεν ανήκει στην ουρά. ",
-      { bold: "εμπρός", className: "front-word" },
-      " (",
-      { code: "front" },
-      "): η θέση από την οποία θα γίνει η επόμενη αφαίρεση. ",
-      { bold: "πίσω", className: "rear-word" },
-      " (",
-      { code: "rear" },
-      "): η θέση όπου θα γίνει η επόμενη εισαγωγή. Μία θέση μένει πάντα ελεύθερη, ώστε η " +
-        "γεμάτη ουρά να διακρίνεται από την κενή.",
-    ],
-    legendStart: [
-      { swatch: "in-queue" },
-      " έχει στοιχείο της ουράς ",
-      { swatch: "stale" },
-      " εκτός ουράς: πριν από κάθε επιλογή όλες οι θέσεις έχουν 0. ",
+      atStart
+        ? " εκτός ουράς: πριν από κάθε επιλογή όλες οι θέσεις έχουν 0. "
+        : " παλιά τιμή: απέμεινε εκεί, δεν ανήκει στην ουρά. ",
       { bold: "εμπρός", className: "front-word" },
       " (",
       { code: "front" },

@@ -359,9 +359,10 @@ export function linesRanByCuts(input, stepEnds) {
 // For each step of a session, the lines gcov says it ran, as "file:line",
 // and every line gcov counts: the lines a page's marks are held against.
 // The steps' ends are the module's (under node).
+let module;
 export async function gcovRanPerStep(input) {
-  const program = await loadTestQueue(readFileSync(join(SITE, "testqueue.wasm")));
-  const session = await program.startSession();
+  module ??= loadTestQueue(readFileSync(join(SITE, "testqueue.wasm")));
+  const session = await (await module).startSession();
   session.send(new Uint8Array(0));
   session.send(input);
   const stepEnds = [];
