@@ -4,6 +4,8 @@
 # - short sessions (the session files and generated ones of 1 to 30
 #   choices): whole-process instructions and paired wall time against the
 #   same menu written with plain C stdio (bench/stdio_menu.c, cc -O2);
+# - start-up: how many 64 KiB blocks of code a short session runs in (the
+#   kernel maps code a block per page fault);
 # - long scripted sessions: speed against that C menu, speed and peak memory
 #   fed from a file into a pipe, system calls, instructions per iteration.
 # Exits 1 when a target is missed.
@@ -27,11 +29,12 @@ max_rss_kib=$((8 * 1024))
 max_short_instruction_ratio=0.6
 max_short_wall_ratio=0.8
 min_long_speedup=3.0
+max_code_blocks=6
 short_rounds=$((runs * 20))
 
 bash .ci/install-deps program bench </dev/null
 cmake -S . -B "$build" -DTESTQUEUE_TESTS=OFF >/dev/null
-cmake --build "$build" --target TestQueue make_session paired_wall_time -j 4 >/dev/null
+cmake --build "$build" --target TestQueue make_session paired_wall_time trace_code -j 4 >/dev/null
 program=$build/TestQueue
 yardstick=$build/stdio_menu
 cc -O2 -o "$yardstick" bench/stdio_menu.c
@@ -89,6 +92,20 @@ printf '  wall time, median of %d pairs: %.3f ms against %.3f ms, ratio %.3f (li
   $((short_rounds * n)) "$(awk -v s="$wall_ours" 'BEGIN{print s * 1000}')" \
   "$(awk -v s="$wall_theirs" 'BEGIN{print s * 1000}')" "$wall_ratio" "$max_short_wall_ratio" \
   "$(check "$wall_ratio <= $max_short_wall_ratio")"
+echo
+
+# Start-up: the code a short session runs, counted one instruction at a time.
+# The static program's code lies below 4 GiB (8 hex digits); the vDSO's is far
+# above it.
+"$build/bench/trace_code" "$work/addresses" "$program" <tests/sessions/wrap_around.in >/dev/null
+read -r code_pages code_blocks < <(
+  sort -u "$work/addresses" | awk '{ page = substr($1, 1, length($1) - 3)
+    if (length($1) <= 8 && !(page in pages)) { pages[page] = 1; n++
+      block = substr($1, 1, length($1) - 4); if (!(block in blocks)) { blocks[block] = 1; b++ } } }
+    END { print n, b }')
+echo "start-up, the code one short session runs (wrap_around.in):"
+printf '  %d pages of 4 KiB, in %d blocks of 64 KiB (limit %d)  %s\n' "$code_pages" "$code_blocks" \
+  "$max_code_blocks" "$(check "$code_blocks <= $max_code_blocks")"
 echo
 
 # The long session, against the C stdio menu.

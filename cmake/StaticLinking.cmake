@@ -7,10 +7,26 @@
 # and with MinGW; anywhere else, or when the archives are missing, the
 # program is linked dynamically and configure says so in one line.
 # Sanitized builds always link dynamically: their runtimes need it.
+#
+# A static program's start-up then costs little more than the kernel's work
+# to map it, and most of that is page faults on the code it runs first. With
+# STARTUP_ORDER (a file naming those functions, in the order they first run)
+# and LLVM's linker, they are laid out side by side on a few pages instead of
+# scattered over the whole text. Without ld.lld the program links as before
+# and configure says so in one line.
 
 include(CheckCXXSourceCompiles)
 
+# What the links are tried on: a program that uses the C++ streams, as the
+# real one does.
+set(testqueue_streams_program [[
+  #include <istream>
+  int main() { std::istream in(nullptr); return in.good() ? 1 : 0; }
+]])
+
+# testqueue_link_statically(TARGET [STARTUP_ORDER FILE])
 function(testqueue_link_statically target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "STARTUP_ORDER" "")
   if(NOT TESTQUEUE_STATIC)
     message(STATUS "Linking ${target} dynamically: TESTQUEUE_STATIC is OFF")
     return()
@@ -24,13 +40,9 @@ function(testqueue_link_statically target)
     return()
   endif()
 
-  # Links a program that uses the C++ streams, as the real one does.
   set(CMAKE_REQUIRED_LINK_OPTIONS -static)
   set(CMAKE_REQUIRED_QUIET ON)
-  check_cxx_source_compiles([[
-    #include <istream>
-    int main() { std::istream in(nullptr); return in.good() ? 1 : 0; }
-  ]] TESTQUEUE_CAN_LINK_STATICALLY)
+  check_cxx_source_compiles("${testqueue_streams_program}" TESTQUEUE_CAN_LINK_STATICALLY)
   if(NOT TESTQUEUE_CAN_LINK_STATICALLY)
     message(STATUS "Linking ${target} dynamically: no static C and C++ runtime archives "
                    "(on Debian: libc6-dev, libstdc++-12-dev)")
@@ -39,4 +51,19 @@ function(testqueue_link_statically target)
 
   # --gc-sections leaves out what nothing calls: fewer pages to map.
   target_link_options(${target} PRIVATE -static -Wl,--gc-sections)
+
+  if(NOT arg_STARTUP_ORDER OR NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    return()
+  endif()
+  set(CMAKE_REQUIRED_LINK_OPTIONS -static -fuse-ld=lld)
+  check_cxx_source_compiles("${testqueue_streams_program}" TESTQUEUE_CAN_LINK_WITH_LLD)
+  if(NOT TESTQUEUE_CAN_LINK_WITH_LLD)
+    message(STATUS "Leaving ${target}'s start-up code in the default order: "
+                   "ld.lld was not found (on Debian: lld)")
+    return()
+  endif()
+  # Names the file lacks (another C library's internals) are no error.
+  target_link_options(${target} PRIVATE -fuse-ld=lld -Wl,--symbol-ordering-file=${arg_STARTUP_ORDER}
+                      -Wl,--no-warn-symbol-ordering)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${arg_STARTUP_ORDER})
 endfunction()

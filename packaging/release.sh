@@ -47,7 +47,7 @@ release_packages() {
     "libc6 libc6-dev linux-libc-dev binutils binutils-x86-64-linux-gnu" \
     "g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix gcc-mingw-w64-base" \
     "mingw-w64-x86-64-dev mingw-w64-common binutils-mingw-w64-x86-64" \
-    "clang-14 lld-14 llvm-14 libclang-common-14-dev wasi-libc libc++-14-dev-wasm32" \
+    "clang-14 lld lld-14 llvm-14 libclang-common-14-dev wasi-libc libc++-14-dev-wasm32" \
     "libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32 binaryen nodejs" \
     "cmake make dpkg git gzip tar zip"
 }
