@@ -105,7 +105,7 @@ read -r code_pages code_blocks < <(
     END { print n, b }')
 echo "start-up, the code one short session runs (wrap_around.in):"
 printf '  %d pages of 4 KiB, in %d blocks of 64 KiB (limit %d)  %s\n' "$code_pages" "$code_blocks" \
-  "$max_code_blocks" "$(check "$code_blocks <= $max_code_blocks")"
+  "$max_code_blocks" "$(check "$code_pages > 0 && $code_blocks <= $max_code_blocks")"
 echo
 
 # The long session, against the C stdio menu.
