@@ -2,7 +2,8 @@
 # The Windows build and its tests, from Linux: installs MinGW-w64 and Wine
 # when missing, builds GoogleTest for MinGW from Debian's sources, cross-builds
 # TestQueue.exe and the tests with the windows preset, runs the suite under
-# Wine, and checks that TestQueue.exe needs no DLL beyond Windows' own.
+# Wine (through cmake/wine-run.sh, checked first), and checks that
+# TestQueue.exe needs no DLL beyond Windows' own.
 #
 # Wine's prefix lives in build-windows/wine-prefix. One Wine server is
 # started for the whole run, with its output to /dev/null (a server started
@@ -18,7 +19,17 @@ export WINEDEBUG=-all
 mkdir -p "$WINEPREFIX"
 
 stop_wine() { wineserver -k 2>/dev/null || true; wineserver -w 2>/dev/null || true; }
-trap stop_wine EXIT
+# cmake/wine-run.sh makes a run again when Wine fails on its own way out;
+# each such run is named at the end.
+export WINE_RUN_LOG=$build/wine-run.log
+rm -f "$WINE_RUN_LOG"
+report_wine() {
+  [ ! -s "$WINE_RUN_LOG" ] || {
+    echo "== Wine failed on its way out, and the run was made again:"
+    cat "$WINE_RUN_LOG"
+  }
+}
+trap 'report_wine; stop_wine' EXIT
 wineserver -p </dev/null >/dev/null 2>&1 || true
 echo "== Wine prefix in $WINEPREFIX"
 timeout 120 wineboot -i </dev/null >/dev/null 2>&1
@@ -32,6 +43,9 @@ if [ ! -f "$googletest/lib/cmake/GTest/GTestConfig.cmake" ]; then
   cmake --build "$build/googletest-build" --parallel 4 >/dev/null
   cmake --install "$build/googletest-build" >/dev/null
 fi
+
+echo "== the Wine wrapper"
+bash tests/check_wine_run.sh
 
 echo "== cross-build"
 # The tests on, whatever an earlier configure found: a cache from before
