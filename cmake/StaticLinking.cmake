@@ -55,11 +55,20 @@ function(testqueue_link_statically target)
   if(NOT arg_STARTUP_ORDER OR NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
     return()
   endif()
-  set(CMAKE_REQUIRED_LINK_OPTIONS -static -fuse-ld=lld)
-  check_cxx_source_compiles("${testqueue_streams_program}" TESTQUEUE_CAN_LINK_WITH_LLD)
-  if(NOT TESTQUEUE_CAN_LINK_WITH_LLD)
+  # Looked for again at each configure while missing, so that installing it
+  # later is seen; only then is a link with it tried (and its result kept).
+  find_program(TESTQUEUE_LD_LLD ld.lld)
+  if(TESTQUEUE_LD_LLD)
+    set(CMAKE_REQUIRED_LINK_OPTIONS -static -fuse-ld=lld)
+    check_cxx_source_compiles("${testqueue_streams_program}" TESTQUEUE_CAN_LINK_WITH_LLD)
+  endif()
+  if(NOT TESTQUEUE_LD_LLD)
     message(STATUS "Leaving ${target}'s start-up code in the default order: "
                    "ld.lld was not found (on Debian: lld)")
+    return()
+  elseif(NOT TESTQUEUE_CAN_LINK_WITH_LLD)
+    message(STATUS "Leaving ${target}'s start-up code in the default order: "
+                   "${TESTQUEUE_LD_LLD} cannot link it statically")
     return()
   endif()
   # Names the file lacks (another C library's internals) are no error.
