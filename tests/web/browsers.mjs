@@ -224,8 +224,13 @@ export function stillInPage() {
   return document.getAnimations().every((animation) => animation.playState !== "running");
 }
 
-// Waits until the page's transitions have ended.
+// Waits until the page's transitions have ended. A transition exists only
+// from the first rendering after the change that starts it, so two frames go
+// by first: a busy machine can otherwise read a marker before it moves.
 export async function untilStill(page) {
+  await page.evaluate(
+    () => new Promise((drawn) => requestAnimationFrame(() => requestAnimationFrame(() => drawn()))),
+  );
   for (let i = 0; !(await page.evaluate(stillInPage)); i++) {
     if (i > 100) throw new Error("the page's transitions did not end");
     await new Promise((resolve) => setTimeout(resolve, 30));
