@@ -48,7 +48,8 @@ nm --defined-only "$program" | awk '{print $3}' | grep -F -f "$work/families" |
 
 {
   echo "# The order of TestQueue's start-up code, for ld.lld's --symbol-ordering-file."
-  echo "# Written by bench/make_startup_order.sh; $(wc -l <"$work/ran") functions ran, in this order."
+  echo "# Written by bench/make_startup_order.sh: the first $(wc -l <"$work/ran") ran, in this order;"
+  echo "# the rest are the other variants of the C library's string functions."
   cat "$work/ran" "$work/variants"
 } >"$order"
 echo "wrote $order: $(wc -l <"$work/ran") functions that ran, $(wc -l <"$work/variants") variants"
