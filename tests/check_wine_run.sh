@@ -63,17 +63,16 @@ check() {
 }
 
 check "a run that ends well runs once" 0 exit file 0 1 'line 1\nline 2\nrun 1' 0
+# The run that counts keeps its standard error apart from its output.
+[ "$(cat "$work/err")" = "to standard error" ] || {
+  echo "FAILED standard error stays apart: $(cat "$work/err")"
+  failures=$((failures + 1))
+}
 check "Wine failing on its way out runs again, on the whole input" 1 exit file 0 2 \
   'line 1\nline 2\nrun 2' 1
 check "failing that way twice counts as a failure" 2 exit file 127 2 'line 1\nline 2\nrun 2' 1
 check "another failure counts at once" 1 other file 127 1 'line 1\nline 2\nrun 1' 0
 check "input from a pipe runs once, as it is" 1 exit pipe 127 1 'line 1\nline 2\nrun 1' 0
-# The run that counts keeps its standard error apart from its output.
-check "standard error stays apart" 0 exit file 0 1 'line 1\nline 2\nrun 1' 0
-[ "$(cat "$work/err")" = "to standard error" ] || {
-  echo "FAILED standard error: $(cat "$work/err")"
-  failures=$((failures + 1))
-}
 
 [ "$failures" -eq 0 ] || exit 1
 echo "wine-run.sh: all cases pass"
