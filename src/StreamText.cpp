@@ -49,10 +49,15 @@ struct PutArea : std::streambuf {
   static bool fits(std::streambuf* b, std::streamsize count) {
     return (b->*&PutArea::epptr)() - (b->*&PutArea::pptr)() >= count;
   }
+  // Where the next byte goes, and the count of bytes just put there.
+  static char* next(std::streambuf* b) { return (b->*&PutArea::pptr)(); }
+  static void advance(std::streambuf* b, std::streamsize count) {
+    (b->*&PutArea::pbump)(static_cast<int>(count));
+  }
   // Writes count bytes that fit.
   static void write(std::streambuf* b, const char* bytes, std::streamsize count) {
-    copyBytes((b->*&PutArea::pptr)(), bytes, static_cast<std::size_t>(count));
-    (b->*&PutArea::pbump)(static_cast<int>(count));
+    copyBytes(next(b), bytes, static_cast<std::size_t>(count));
+    advance(b, count);
   }
 };
 
@@ -150,6 +155,65 @@ void writeEightDigits(char* at, std::uint32_t value) {
   writePair(at + 6, low % 100);
 }
 
+// The longest decimal form: "-2147483648".
+constexpr std::streamsize kLongestDecimal = 11;
+
+// How many digits magnitude has.
+int digitCount(std::uint32_t magnitude) {
+  if (magnitude >= 100000) {
+    if (magnitude >= 10000000) {
+      if (magnitude >= 100000000) return magnitude >= 1000000000 ? 10 : 9;
+      return 8;
+    }
+    return magnitude >= 1000000 ? 7 : 6;
+  }
+  if (magnitude >= 100) {
+    if (magnitude >= 1000) return magnitude >= 10000 ? 5 : 4;
+    return 3;
+  }
+  return magnitude >= 10 ? 2 : 1;
+}
+
+// Lays out the digits of magnitude so that the last one lies just before
+// end, and returns where the first one went. Digits go two at a time, and
+// the last eight of a nine- or ten-digit magnitude in one piece, free of a
+// loop. People type short numbers, but scripts and generated sessions span
+// the whole range: on the benchmark's long session this takes 16 % fewer
+// instructions per menu iteration than std::to_chars.
+char* layDigits(char* end, std::uint32_t magnitude) {
+  char* begin = end;
+  if (magnitude >= 100000000) {
+    begin -= 8;
+    writeEightDigits(begin, magnitude % 100000000);
+    magnitude /= 100000000;
+  } else {
+    while (magnitude >= 100) {
+      begin -= 2;
+      writePair(begin, magnitude % 100);
+      magnitude /= 100;
+    }
+  }
+  if (magnitude >= 10) {
+    begin -= 2;
+    writePair(begin, magnitude);
+  } else {
+    *--begin = static_cast<char>('0' + magnitude);
+  }
+  return begin;
+}
+
+// The way when the put area has too little room left: the digits are laid
+// out aside, then written as any other bytes. Kept out of line, so that the
+// usual way holds no array on its stack, and so needs no stack guard.
+[[gnu::noinline]] int writeDecimalAside(std::ostream& out, bool negative, std::uint32_t magnitude) {
+  char text[kLongestDecimal];
+  char* const end = text + sizeof text;
+  char* begin = layDigits(end, magnitude);
+  if (negative) *--begin = '-';
+  const std::streamsize length = end - begin;
+  return writeBytes(out, begin, length) ? static_cast<int>(length) : -1;
+}
+
 }  // namespace
 
 int skipWhiteSpace(std::istream& in) {
@@ -182,34 +246,18 @@ void writeChar(std::ostream& out, char c) {
 }
 
 int writeDecimal(std::ostream& out, std::int32_t value) {
-  char text[11];  // "-2147483648"
-  char* const end = text + sizeof text;
-  char* begin = end;
-  std::uint32_t magnitude =
-      value < 0 ? 0U - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
-  // Digits go two at a time, and the last eight of a nine- or ten-digit
-  // magnitude in one piece, free of a loop. People type short numbers, but
-  // scripts and generated sessions span the whole range: on the
-  // benchmark's long session this takes 16 % fewer instructions per menu
-  // iteration than std::to_chars.
-  if (magnitude >= 100000000) {
-    begin -= 8;
-    writeEightDigits(begin, magnitude % 100000000);
-    magnitude /= 100000000;
-  } else {
-    while (magnitude >= 100) {
-      begin -= 2;
-      writePair(begin, magnitude % 100);
-      magnitude /= 100;
-    }
+  const bool negative = value < 0;
+  const std::uint32_t magnitude =
+      negative ? 0U - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+  std::streambuf* buffer = out.rdbuf();
+  if (buffer == nullptr || !PutArea::fits(buffer, kLongestDecimal)) {
+    return writeDecimalAside(out, negative, magnitude);
   }
-  if (magnitude >= 10) {
-    begin -= 2;
-    writePair(begin, magnitude);
-  } else {
-    *--begin = static_cast<char>('0' + magnitude);
-  }
-  if (value < 0) *--begin = '-';
-  const std::streamsize length = end - begin;
-  return writeBytes(out, begin, length) ? static_cast<int>(length) : -1;
+  // Straight into the buffer, as long as it is: no copy.
+  const int length = static_cast<int>(negative) + digitCount(magnitude);
+  char* const at = PutArea::next(buffer);
+  layDigits(at + length, magnitude);
+  if (negative) *at = '-';
+  PutArea::advance(buffer, length);
+  return length;
 }

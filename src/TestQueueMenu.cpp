@@ -2,12 +2,15 @@
 
 #include <cstdint>
 #include <ostream>
+#include <string_view>
 
 #include "StreamText.h"
 #include "TStoixeioyOuras.h"
 #include "ch6_QArray1.h"
 
 namespace {
+
+using namespace std::string_view_literals;
 
 // Choice 3. A character that stops the element read stays in the input,
 // where the next menu read meets it.
@@ -18,8 +21,8 @@ void insertFromInput(std::istream& in, std::ostream& out, TOura* queue, TSoura* 
     return;
   }
   TSoura_writeValue(out, *element);
-  writeText(
-      out, OuraProsthesi(queue, *element) ? "... eishx9ei to" : "... oura gemath, den eishx9ei to");
+  writeText(out, OuraProsthesi(queue, *element) ? "... eishx9ei to"sv
+                                                : "... oura gemath, den eishx9ei to"sv);
   TSoura_writeValue(out, *element);
   writeChar(out, '\n');
 }
@@ -55,10 +58,10 @@ int runTestMenu(std::istream& in, std::ostream& out, ChoiceObserver observer, vo
         writeText(out, "... klhsh DhmiourgiaOura\n");
         break;
       case 1:
-        writeText(out, OuraKeni(queue) ? "... kenh\n" : "....Mh kenh\n");
+        writeText(out, OuraKeni(queue) ? "... kenh\n"sv : "....Mh kenh\n"sv);
         break;
       case 2:
-        writeText(out, GematiOura(queue) ? "... gemath\n" : "... Mh gemath\n");
+        writeText(out, GematiOura(queue) ? "... gemath\n"sv : "... Mh gemath\n"sv);
         break;
       case 3:
         insertFromInput(in, out, &queue, &toInsert);
