@@ -7,7 +7,10 @@
 # - start-up: how many 64 KiB blocks of code a short session runs in (the
 #   kernel maps code a block per page fault);
 # - long scripted sessions: speed against that C menu, speed and peak memory
-#   fed from a file into a pipe, system calls, instructions per iteration.
+#   fed from a file into a pipe, system calls, instructions per iteration;
+# - hardening (cmake/Hardening.cmake): the two instruction figures again,
+#   for the same program built without it, to show what it costs. The
+#   targets hold for the hardened program, which is the one released.
 # Exits 1 when a target is missed.
 #
 # usage: bench/run_benchmark.sh [RUNS]    (RUNS timed runs, default 5)
@@ -36,6 +39,9 @@ bash .ci/install-deps program bench </dev/null
 cmake -S . -B "$build" -DTESTQUEUE_TESTS=OFF >/dev/null
 cmake --build "$build" --target TestQueue make_session paired_wall_time trace_code -j 4 >/dev/null
 program=$build/TestQueue
+cmake -S . -B "$build/unhardened" -DTESTQUEUE_TESTS=OFF -DTESTQUEUE_HARDENING=OFF >/dev/null
+cmake --build "$build/unhardened" --target TestQueue -j 4 >/dev/null
+unhardened=$build/unhardened/TestQueue
 yardstick=$build/stdio_menu
 cc -O2 -o "$yardstick" bench/stdio_menu.c
 
@@ -77,9 +83,11 @@ echo
 # Short sessions, against the C stdio menu.
 ours=0
 theirs=0
+before=0
 for session in "${short_sessions[@]}"; do
   ours=$((ours + $(instructions "$program" "$session")))
   theirs=$((theirs + $(instructions "$yardstick" "$session")))
+  before=$((before + $(instructions "$unhardened" "$session")))
 done
 read -r wall_ours wall_theirs wall_ratio < <("$build/bench/paired_wall_time" "$short_rounds" \
   "$program" "$yardstick" "${short_sessions[@]}")
@@ -169,5 +177,14 @@ for session in digits16 blanks16; do
   printf '  %-8s %.1f per input byte\n' "$session" \
     "$(awk -v t="$total" -v b="$(stat -c %s "$work/$session")" 'BEGIN{print t / b}')"
 done
+
+total_before=$(instructions "$unhardened" "$work/short")
+echo
+echo "hardening's cost: the same figures for the program built without it (not held to targets):"
+printf '  short sessions, instructions against C stdio: %.3f hardened, %.3f without\n' \
+  "$(awk -v a="$ours" -v b="$theirs" 'BEGIN{print a / b}')" \
+  "$(awk -v a="$before" -v b="$theirs" 'BEGIN{print a / b}')"
+printf '  instructions per menu iteration: %d hardened, %.0f without\n' "$per_iteration" \
+  "$(awk -v t="$total_before" -v n="$short_count" 'BEGIN{print t / n}')"
 
 [ ! -s "$work/missed" ] || exit 1
