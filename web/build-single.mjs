@@ -3,7 +3,8 @@
 // with no server. Browsers load no module script from a page opened as a
 // file, so the page's modules become one inline script: each module's body
 // in a function of its own, its exports returned, its imports taken from
-// the modules before it. The same site always gives the same bytes.
+// the modules before it. The licences go into the page's "Licences" part.
+// The same site always gives the same bytes.
 //
 // usage: node web/build-single.mjs SITE_FOLDER OUTPUT.html
 
@@ -55,7 +56,16 @@ const script = bundle("app.js").replace(/<\/(script)/gi, "<\\/$1");
 const wasm = readFileSync(join(site, "testqueue.wasm")).toString("base64");
 const icon = `data:image/svg+xml;base64,${readFileSync(join(site, "favicon.svg")).toString("base64")}`;
 
+// The licences, which the site keeps in files of their own beside the page.
+const escaped = (text) => text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
+const licences = `${read("LICENSE.txt")}\n\n${read("THIRD-PARTY-NOTICES.txt")}`;
+
 let page = read("index.html");
+page = replaceOnce(
+  page,
+  /<p class="licence-files">[^]*?<\/p>/,
+  `<pre class="licence-texts">${escaped(licences)}</pre>`,
+);
 page = replaceOnce(page, /<link rel="icon" href="favicon\.svg"/, `<link rel="icon" href="${icon}"`);
 page = replaceOnce(
   page,

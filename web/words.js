@@ -104,6 +104,7 @@ const WORDS = {
       { code: "MIT" },
       " licence: use, copy and share it as you wish.",
     ],
+    licences: "Licences",
     codeTitle: "The code that ran",
     codeHelp: [
       "The queue (",
@@ -346,6 +347,7 @@ const WORDS = {
       { code: "MIT" },
       ": χρησιμοποιήστε το, αντιγράψτε το και μοιραστείτε το όπως θέλετε.",
     ],
+    licences: "Άδειες χρήσης",
     codeTitle: "Ο κώδικας που εκτελέστηκε",
     codeHelp: [
       "Η ουρά (",
