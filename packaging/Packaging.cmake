@@ -7,7 +7,8 @@
 #   manual   share/man/man1/TestQueue.1.gz and testqueue-judge.1.gz (where gzip
 #            is found)
 #   docs     share/doc/testqueue/README.md.gz and THIRD-PARTY-NOTICES.gz (where
-#            gzip is found)
+#            gzip is found), and testqueue-judge-report.schema.json, the
+#            schema of the judge's JSON report
 #   license  share/doc/testqueue/LICENSE (the .deb has copyright instead)
 #   debian   share/doc/testqueue/copyright and changelog.gz, and the lintian
 #            override: for the .deb only, never by a plain install
@@ -33,6 +34,8 @@ endif()
 configure_file(${packaging}/debian/changelog.in ${CMAKE_BINARY_DIR}/debian/changelog @ONLY)
 
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${docdir} COMPONENT license)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/testqueue-judge-report.schema.json DESTINATION ${docdir}
+  COMPONENT docs)
 
 # What the static programs carry of the libraries they link, with those
 # libraries' licences as the build machine's Debian packages give them:
@@ -91,7 +94,7 @@ endif()
 # the judge runs programs in bubblewrap where it is installed.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME testqueue)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VERSION ${TESTQUEUE_VERSION})
 set(CPACK_PACKAGE_CONTACT "${TESTQUEUE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "interactive test driver for a circular array queue")
 set(CPACK_PACKAGE_DESCRIPTION
@@ -116,7 +119,7 @@ if(TESTQUEUE_DPKG)
   execute_process(COMMAND ${TESTQUEUE_DPKG} --print-architecture
     OUTPUT_VARIABLE deb_architecture OUTPUT_STRIP_TRAILING_WHITESPACE)
 endif()
-set(CPACK_DEBIAN_FILE_NAME testqueue_${PROJECT_VERSION}_${deb_architecture}.deb)
+set(CPACK_DEBIAN_FILE_NAME testqueue_${TESTQUEUE_VERSION}_${deb_architecture}.deb)
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${deb_architecture})
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
@@ -124,5 +127,5 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TESTQUEUE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "bubblewrap")
-set(CPACK_PACKAGE_FILE_NAME testqueue_${PROJECT_VERSION}_${deb_architecture})
+set(CPACK_PACKAGE_FILE_NAME testqueue_${TESTQUEUE_VERSION}_${deb_architecture})
 include(CPack)

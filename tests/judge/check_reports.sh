@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The judge's JSON report against the schema in the README, and its JUnit
+# The judge's JSON report against its schema (docs/), and its JUnit
 # XML against tests/judge/junit.xsd, for programs of every verdict.
 #
 # usage: check_reports.sh JUDGE STUDENTS_DIR SOURCE_DIR
@@ -10,13 +10,7 @@ source=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# The README's schema is the first json block after its heading.
-sed -n '/^### The JSON report/,/^### /p' "$source/README.md" |
-  sed -n '/^```json$/,/^```$/p' | sed '1d;$d' >"$work/schema.json"
-[ -s "$work/schema.json" ] || {
-  echo "no JSON schema found in the README"
-  exit 1
-}
+schema=$source/docs/testqueue-judge-report.schema.json
 
 mkdir "$work/sessions"
 printf '0\n3 1\n3 2\n5\n6\n9\n' >"$work/sessions/two.in"
@@ -32,7 +26,7 @@ if [ "$status" -ne 1 ]; then
   exit 1
 fi
 
-/usr/bin/python3 - "$work/schema.json" "$work/report.json" <<'PYTHON'
+/usr/bin/python3 - "$schema" "$work/report.json" <<'PYTHON'
 import json, sys
 import jsonschema
 schema = json.load(open(sys.argv[1]))
