@@ -56,7 +56,7 @@ for script in $scripts; do
   head -n 1 "$script" | grep -qE '^#!/bin/sh' && dialect="sh"
   bash -n "$script" || status=1
   if [ -n "$shellcheck" ]; then
-    shellcheck -S warning -s "$dialect" "$script" || status=1
+    shellcheck -x -S warning -s "$dialect" "$script" || status=1
   fi
   [ "$script" = ./tests/check_scripts.sh ] && continue # its own list above
   while IFS='	' read -r pattern what; do
