@@ -3,15 +3,21 @@
 #   testqueue_VERSION_ARCH.deb          Debian and Ubuntu (CPack), for this
 #                                       machine's architecture
 #   TestQueue-VERSION-linux-x86_64.tar.gz   any Linux: the static program
-#                                       and judge, their manual pages, a
-#                                       README for users, LICENSE,
-#                                       THIRD-PARTY-NOTICES
+#                                       and judge, their manual pages, the
+#                                       judge's report schema, a README for
+#                                       users, LICENSE, THIRD-PARTY-NOTICES
 #   TestQueue-VERSION-windows-x86_64.zip    TestQueue.exe, README.txt,
 #                                       LICENSE.txt, THIRD-PARTY-NOTICES.txt
-#   TestQueue-VERSION-web.zip           the web page, for any static host
-#   TestQueue-VERSION.html              the web page in one file
-#   TestQueue-VERSION.tar.gz            the source: the commit's tree
-#   TestQueue-VERSION.buildinfo         the exact versions of the packages
+#   TestQueue-VERSION-web.zip           the web page, for any static host,
+#                                       with LICENSE.txt and
+#                                       THIRD-PARTY-NOTICES.txt
+#   TestQueue-VERSION.html              the web page in one file, its
+#                                       licences in a fold-out part
+#   TestQueue-VERSION.tar.gz            the source: every file of the tree,
+#                                       and SOURCE-RELEASE, which names the
+#                                       commit, its time and each file's
+#                                       checksum
+#   TestQueue-VERSION.build-record.txt  the exact versions of the packages
 #                                       that went into the files
 #   SHA256SUMS                          the checksums of all of them
 #   SHA256SUMS.asc                      its signature, when
@@ -21,18 +27,106 @@
 # the commit (SOURCE_DATE_EPOCH), archive entries are sorted with fixed
 # owners and modes, and nothing records where it was built.
 #
+# It runs in a git clone, or in the unpacked source archive, with no git:
+# there SOURCE-RELEASE gives the commit and its time, and the release made
+# is the same, byte for byte, as the one made from the clone.
+#
+# A tree with uncommitted changes (in a clone: anything git status shows;
+# in an unpacked archive: any file that differs from SOURCE-RELEASE) is
+# refused, with the changes named. With --allow-dirty it is released as
+# VERSION+dirty, in every file name and in what the files say of
+# themselves, and the source archive holds the tree as it is.
+#
 # usage: [TESTQUEUE_MAINTAINER='Name <mail>'] [TESTQUEUE_SIGNING_KEY=KEY]
-#        bash packaging/release.sh
+#        bash packaging/release.sh [--allow-dirty]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+allow_dirty=0
+for arg; do
+  case $arg in
+    --allow-dirty) allow_dirty=1 ;;
+    -h | --help)
+      sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'
+      exit 0
+      ;;
+    *)
+      echo "release.sh: unknown argument $arg (usage: release.sh [--allow-dirty])" >&2
+      exit 2
+      ;;
+  esac
+done
 bash .ci/install-deps program release </dev/null
 
-SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
-export SOURCE_DATE_EPOCH TZ=UTC LC_ALL=C
+export TZ=UTC LC_ALL=C
 umask 022
 version=$(sed -n 's/^project(TestQueue VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
 build=$PWD/build-release
 dist=$PWD/dist
+
+# Lists the tree's files (NUL-separated on stdin) as SOURCE-RELEASE does:
+# a line each, sorted, "MODE SHA256 PATH", MODE 644, 755 or link (whose
+# checksum is that of where it points).
+list_tree() {
+  local path
+  while IFS= read -r -d '' path; do
+    if [ -L "$path" ]; then
+      printf 'link %s %s\n' "$(readlink "$path" | tr -d '\n' | sha256sum | cut -d' ' -f1)" "$path"
+    elif [ -x "$path" ]; then
+      printf '755 %s %s\n' "$(sha256sum <"$path" | cut -d' ' -f1)" "$path"
+    else
+      printf '644 %s %s\n' "$(sha256sum <"$path" | cut -d' ' -f1)" "$path"
+    fi
+  done | sort
+}
+
+# Where the source comes from, and how it differs from what was committed.
+tree_files=$(mktemp)
+trap 'rm -f "$tree_files"' EXIT
+if command -v git >/dev/null && [ "$(git rev-parse --show-toplevel 2>/dev/null)" = "$PWD" ]; then
+  commit=$(git rev-parse HEAD)
+  epoch=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
+  changes=$(git status --porcelain --untracked-files=all)
+  # What is there now: tracked files not deleted, and untracked ones that
+  # are not ignored.
+  git ls-files -z --cached --others --exclude-standard |
+    while IFS= read -r -d '' path; do
+      if [ -e "$path" ] || [ -L "$path" ]; then printf '%s\0' "$path"; fi
+    done >"$tree_files"
+elif [ -f SOURCE-RELEASE ]; then
+  released_version=$(sed -n 's/^Version: //p' SOURCE-RELEASE)
+  case $released_version in
+    "$version" | "$version"+*) ;;
+    *)
+      echo "release.sh: SOURCE-RELEASE is of version $released_version, CMakeLists.txt of $version" >&2
+      exit 1
+      ;;
+  esac
+  version=$released_version
+  commit=$(sed -n 's/^Commit: //p' SOURCE-RELEASE)
+  epoch=${SOURCE_DATE_EPOCH:-$(sed -n 's/^Source-Date-Epoch: //p' SOURCE-RELEASE)}
+  # Every file but what builds and releases make, and the record itself.
+  find . \( -path ./dist -o -path './build*' -o -path ./out -o -name node_modules \) -prune -o \
+    \( -type f -o -type l \) ! -path ./SOURCE-RELEASE -printf '%P\0' >"$tree_files"
+  changes=$(diff <(sed -n '/^Files:$/,$p' SOURCE-RELEASE | sed 1d) <(list_tree <"$tree_files") |
+    sed -n 's/^< [^ ]* [^ ]* /  changed or missing: /p; s/^> [^ ]* [^ ]* /  changed or added: /p' |
+    sort -u || true)
+else
+  echo "release.sh: this is neither a git clone nor an unpacked source archive (no SOURCE-RELEASE)" >&2
+  exit 1
+fi
+if [ -n "$changes" ]; then
+  if [ "$allow_dirty" -eq 0 ]; then
+    echo "release.sh: refused: the tree has uncommitted changes:" >&2
+    echo "$changes" >&2
+    echo "Commit them, or release them as $version+dirty with --allow-dirty." >&2
+    exit 1
+  fi
+  case $version in *+dirty) ;; *) version=$version+dirty ;; esac
+  case $commit in *+dirty) ;; *) commit=$commit+dirty ;; esac
+  echo "warning: releasing uncommitted changes as $version" >&2
+fi
+suffix=${version#"$(sed -n 's/^project(TestQueue VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)"}
+export SOURCE_DATE_EPOCH=$epoch
 rm -rf "$build" "$dist"
 mkdir -p "$build" "$dist"
 cores=$(nproc 2>/dev/null || getconf _NPROCESSORS_ONLN 2>/dev/null || echo 2)
@@ -49,7 +143,7 @@ release_packages() {
     "mingw-w64-x86-64-dev mingw-w64-common binutils-mingw-w64-x86-64" \
     "clang-14 lld lld-14 llvm-14 libclang-common-14-dev wasi-libc libc++-14-dev-wasm32" \
     "libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32 binaryen nodejs" \
-    "cmake make dpkg git gzip tar zip"
+    "cmake make dpkg dpkg-dev gzip tar zip"
 }
 
 # Every file and folder below $1 takes the commit's time.
@@ -75,8 +169,14 @@ if [ -z "$maintainer" ]; then
 fi
 
 echo "== Linux: the static program and judge, their manual pages, the .deb"
-cmake -S . -B "$build/linux" -DCMAKE_BUILD_TYPE=Release -DTESTQUEUE_TESTS=OFF \
-  -DTESTQUEUE_WERROR=ON ${maintainer:+"-DTESTQUEUE_MAINTAINER=$maintainer"} >/dev/null
+# With Debian's hardening flags, as its own packages are built, on top of
+# the build's own (cmake/Hardening.cmake). CMake reads no CPPFLAGS: they go
+# in front of CXXFLAGS.
+deb_flags() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"; }
+CXXFLAGS="$(deb_flags CPPFLAGS) $(deb_flags CXXFLAGS)" LDFLAGS="$(deb_flags LDFLAGS)" \
+  cmake -S . -B "$build/linux" \
+  -DCMAKE_BUILD_TYPE=Release -DTESTQUEUE_TESTS=OFF -DTESTQUEUE_WERROR=ON \
+  "-DTESTQUEUE_VERSION_SUFFIX=$suffix" ${maintainer:+"-DTESTQUEUE_MAINTAINER=$maintainer"} >/dev/null
 cmake --build "$build/linux" --target TestQueue testqueue-judge compressed_pages \
   --parallel "$cores" >/dev/null
 (cd "$build/linux" && cpack -B "$build/deb" >/dev/null)
@@ -100,12 +200,13 @@ done
 install -m 755 "$build/linux-install/bin/TestQueue" "$build/linux-install/bin/testqueue-judge" \
   "$build/$linux/"
 install -m 644 "$build/linux/TestQueue.1" "$build/linux/testqueue-judge.1" LICENSE \
-  "$build/linux/THIRD-PARTY-NOTICES" "$build/$linux/"
+  "$build/linux/THIRD-PARTY-NOTICES" docs/testqueue-judge-report.schema.json "$build/$linux/"
 install -m 644 "$build/linux/README-download.txt" "$build/$linux/README"
 make_tar "$build" "$linux" "$dist/$linux.tar.gz"
 
 echo "== Windows: TestQueue.exe, cross-built with the windows preset"
-cmake --preset windows -B "$build/windows" -DTESTQUEUE_TESTS=OFF --no-warn-unused-cli >/dev/null
+cmake --preset windows -B "$build/windows" -DTESTQUEUE_TESTS=OFF "-DTESTQUEUE_VERSION_SUFFIX=$suffix" \
+  --no-warn-unused-cli >/dev/null
 cmake --build "$build/windows" --target TestQueue --parallel "$cores" >/dev/null
 windows=TestQueue-$version-windows-x86_64
 mkdir -p "$build/$windows"
@@ -118,7 +219,7 @@ chmod 644 "$build/$windows"/*
 make_zip "$build" "$windows" "$dist/$windows.zip"
 
 echo "== the web page: the site and the page in one file"
-cmake --preset web -B "$build/web" >/dev/null
+cmake --preset web -B "$build/web" "-DTESTQUEUE_VERSION_SUFFIX=$suffix" --no-warn-unused-cli >/dev/null
 cmake --build "$build/web" --parallel "$cores" >/dev/null
 web=TestQueue-$version-web
 cp -r "$build/web/site" "$build/$web"
@@ -127,10 +228,25 @@ make_zip "$build" "$web" "$dist/$web.zip"
 install -m 644 "$build/web/TestQueue.html" "$dist/TestQueue-$version.html"
 
 echo "== the source, and what made the files"
-git archive --format=tar --prefix="TestQueue-$version/" HEAD | gzip -9n >"$dist/TestQueue-$version.tar.gz"
+# The tree as it is, with SOURCE-RELEASE, its modes those git gives.
+source=TestQueue-$version
+mkdir -p "$build/source/$source"
+tar -C . --null -T "$tree_files" -cf - | tar -C "$build/source/$source" -xf -
+find "$build/source/$source" -type d -exec chmod 755 {} +
+find "$build/source/$source" -type f -perm -u+x -exec chmod 755 {} +
+find "$build/source/$source" -type f ! -perm -u+x -exec chmod 644 {} +
 {
-  echo "Source: TestQueue $version"
-  echo "Commit: $(git rev-parse HEAD)"
+  echo "Version: $version"
+  echo "Commit: $commit"
+  echo "Source-Date-Epoch: $SOURCE_DATE_EPOCH"
+  echo "Files:"
+  (cd "$build/source/$source" && list_tree <"$tree_files")
+} >"$build/source/$source/SOURCE-RELEASE"
+make_tar "$build/source" "$source" "$dist/$source.tar.gz"
+{
+  echo "Source: TestQueue"
+  echo "Version: $version"
+  echo "Commit: $commit"
   echo "Source-Date-Epoch: $SOURCE_DATE_EPOCH"
   echo "Build-Architecture: $(dpkg --print-architecture)"
   echo "Installed-Build-Depends:"
@@ -139,7 +255,7 @@ git archive --format=tar --prefix="TestQueue-$version/" HEAD | gzip -9n >"$dist/
     dpkg-query -W -f=' ${Package} (= ${Version}),\n' "$package" 2>/dev/null ||
       echo " $package (not installed),"
   done | sed '$ s/,$//'
-} >"$dist/TestQueue-$version.buildinfo"
+} >"$dist/TestQueue-$version.build-record.txt"
 
 (cd "$dist" && sha256sum -- * >SHA256SUMS)
 if [ -n "${TESTQUEUE_SIGNING_KEY:-}" ]; then
