@@ -1,12 +1,26 @@
 #!/usr/bin/env bash
 # Checks the release (packaging/release.sh), installing what it needs when
 # missing:
-# - it is made twice, in two fresh clones of this commit, and the two give
-#   the same SHA256SUMS and the same bytes in every file; the second is
-#   signed with a throwaway key, and the signature verifies; the placeholder
-#   maintainer is warned of in one line;
-# - the buildinfo names the commit and the versions installed; the source
-#   archive is the commit's tree; Built-Using names glibc and GCC;
+# - it is made from a fresh clone of this commit, and again from that
+#   release's source archive, unpacked elsewhere, with no git on the PATH:
+#   the two give the same bytes in every file, the source archive included;
+#   the second is signed with a throwaway key, and the signature verifies;
+#   the placeholder maintainer is warned of in one line;
+# - a tree with uncommitted changes is refused, with the changes named, in
+#   the clone and in the unpacked archive; with --allow-dirty it is
+#   released as VERSION+dirty in every file name, in the build record, in
+#   testqueue-judge --version and in the source archive, which holds the
+#   change;
+# - the build record names the commit and the versions installed; the
+#   source archive is the commit's tree with its SOURCE-RELEASE; Built-Using
+#   names glibc and GCC;
+# - every ELF in the .deb and the tarball passes hardening-check, with what
+#   a static program hides from it checked in its code instead
+#   (packaging/check-hardening.sh);
+# - every archive and the one-file page carry the notices of what they
+#   hold, and only those: wasi-libc's (cloudlibc, musl) and compiler-rt's
+#   with the web files alone; the judge's report schema lies beside its
+#   manual page;
 # - lintian reports no error and no warning on the .deb;
 # - the .deb is installed with apt-get into a clean Debian 12 root
 #   (debootstrap --variant=minbase, plus man-db to look for the page), where
@@ -51,55 +65,115 @@ sessions_run_by() {
   return "$failed"
 }
 
-echo "== the release, made twice in fresh clones of $(git rev-parse --short HEAD)"
+echo "== the release, made from a fresh clone of $(git rev-parse --short HEAD), then from its source archive"
+version=$(sed -n 's/^project(TestQueue VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+git clone -q --no-hardlinks "$repo" "$work/first"
+(cd "$work/first" && bash packaging/release.sh >"$work/first.log" 2>&1) ||
+  { tail -n 30 "$work/first.log"; exit 1; }
+dist=$work/first/dist
+
+# A PATH with every program but git.
+mkdir "$work/no-git"
+for folder in /usr/local/sbin /usr/local/bin /usr/sbin /usr/bin /sbin /bin; do
+  [ -d "$folder" ] || continue
+  for program in "$folder"/*; do
+    name=$(basename "$program")
+    [ "$name" = git ] || [ -e "$work/no-git/$name" ] || ln -s "$program" "$work/no-git/$name"
+  done
+done
+mkdir "$work/unpacked"
+tar -C "$work/unpacked" -xzf "$dist/TestQueue-$version.tar.gz"
+from_archive=$work/unpacked/TestQueue-$version
 # The second is signed, with a key made for this check alone.
 export GNUPGHOME=$work/gnupg
 mkdir -m 700 "$GNUPGHOME"
 gpg --batch --quiet --passphrase '' --quick-gen-key 'TestQueue release check <check@invalid>' \
   ed25519 sign never 2>/dev/null
-for copy in first second; do
-  git clone -q --no-hardlinks "$repo" "$work/$copy"
-  key=""
-  [ "$copy" = second ] && key=check@invalid
-  (cd "$work/$copy" && TESTQUEUE_SIGNING_KEY=$key bash packaging/release.sh >"$work/$copy.log" 2>&1) ||
-    { tail -n 30 "$work/$copy.log"; exit 1; }
-done
-dist=$work/first/dist
+(cd "$from_archive" && env -u SOURCE_DATE_EPOCH PATH="$work/no-git" TESTQUEUE_SIGNING_KEY=check@invalid \
+  bash packaging/release.sh >"$work/second.log" 2>&1) || { tail -n 30 "$work/second.log"; exit 1; }
 cat "$dist/SHA256SUMS"
-if ! diff "$dist/SHA256SUMS" "$work/second/dist/SHA256SUMS" ||
-  ! diff -r -x SHA256SUMS.asc "$dist" "$work/second/dist" >/dev/null; then
-  echo "the two releases differ"
+if ! diff "$dist/SHA256SUMS" "$from_archive/dist/SHA256SUMS" ||
+  ! diff -r -x SHA256SUMS.asc "$dist" "$from_archive/dist" >/dev/null; then
+  echo "the release made from the source archive differs from the clone's"
   exit 1
 fi
 (cd "$dist" && sha256sum --check --quiet SHA256SUMS)
-gpg --batch --quiet --verify "$work/second/dist/SHA256SUMS.asc" "$work/second/dist/SHA256SUMS" ||
+gpg --batch --quiet --verify "$from_archive/dist/SHA256SUMS.asc" "$from_archive/dist/SHA256SUMS" ||
   { echo "SHA256SUMS.asc does not verify"; exit 1; }
 [ ! -e "$dist/SHA256SUMS.asc" ] || { echo "signed without a key"; exit 1; }
 [ "$(grep -c 'warning: the package names a placeholder maintainer' "$work/first.log")" -eq 1 ] ||
   { echo "no one-line warning of the placeholder maintainer"; exit 1; }
-version=$(sed -n 's/^project(TestQueue VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
 deb=$dist/testqueue_${version}_$(dpkg --print-architecture).deb
 for file in "$deb" "$dist/TestQueue-$version-linux-x86_64.tar.gz" \
   "$dist/TestQueue-$version-windows-x86_64.zip" "$dist/TestQueue-$version-web.zip" \
   "$dist/TestQueue-$version.html" "$dist/TestQueue-$version.tar.gz" \
-  "$dist/TestQueue-$version.buildinfo"; do
+  "$dist/TestQueue-$version.build-record.txt"; do
   [ -s "$file" ] || { echo "missing: $file"; exit 1; }
   grep -q " $(basename "$file")\$" "$dist/SHA256SUMS" || { echo "not in SHA256SUMS: $file"; exit 1; }
 done
-echo "identical: both releases give the same $(($(wc -l <"$dist/SHA256SUMS"))) files; the signed one verifies"
+echo "identical: the clone's release and the source archive's, made with no git, give the same"
+echo "$(($(wc -l <"$dist/SHA256SUMS"))) files; the signed one verifies"
+
+echo "== a tree with uncommitted changes"
+# refused DIR PATH WHAT NAME: release.sh in DIR, with PATH, refuses, and
+# names NAME.
+refused() {
+  if (cd "$1" && PATH="$2" bash packaging/release.sh >"$work/refused.log" 2>&1); then
+    echo "$3: released all the same"
+    exit 1
+  fi
+  grep -q "refused: the tree has uncommitted changes" "$work/refused.log" && grep -qF "$4" "$work/refused.log" ||
+    { cat "$work/refused.log"; echo "$3: refused without naming $4"; exit 1; }
+}
+sed -i 's/"\.\.\. kenh\\n"sv/"... KENH\\n"sv/' "$work/first/src/TestQueueMenu.cpp"
+grep -q 'KENH' "$work/first/src/TestQueueMenu.cpp" || { echo "the change to be refused was not made"; exit 1; }
+refused "$work/first" "$PATH" "a changed file in the clone" src/TestQueueMenu.cpp
+cp "$work/first/src/TestQueueMenu.cpp" "$from_archive/src/TestQueueMenu.cpp"
+refused "$from_archive" "$work/no-git" "a changed file in the unpacked archive" src/TestQueueMenu.cpp
+touch "$from_archive/src/stray.cpp"
+refused "$from_archive" "$work/no-git" "an added file in the unpacked archive" src/stray.cpp
+rm "$from_archive/src/stray.cpp"
+echo "refused, with the changes named: in the clone, and in the unpacked archive"
+# With --allow-dirty, what is released says what it is. (Made from the
+# unpacked archive, whose first release was compared already.)
+(cd "$from_archive" && PATH="$work/no-git" bash packaging/release.sh --allow-dirty >"$work/dirty.log" 2>&1) ||
+  { tail -n 30 "$work/dirty.log"; exit 1; }
+dirty=$version+dirty
+for file in "testqueue_${dirty}_$(dpkg --print-architecture).deb" "TestQueue-$dirty-linux-x86_64.tar.gz" \
+  "TestQueue-$dirty-windows-x86_64.zip" "TestQueue-$dirty-web.zip" "TestQueue-$dirty.html" \
+  "TestQueue-$dirty.tar.gz" "TestQueue-$dirty.build-record.txt"; do
+  [ -s "$from_archive/dist/$file" ] || { ls "$from_archive/dist"; echo "--allow-dirty made no $file"; exit 1; }
+done
+grep -qx "Version: $dirty" "$from_archive/dist/TestQueue-$dirty.build-record.txt" &&
+  grep -qx "Commit: $(git rev-parse HEAD)+dirty" "$from_archive/dist/TestQueue-$dirty.build-record.txt" ||
+  { echo "the build record of a dirty release does not say so"; exit 1; }
+mkdir "$work/dirty"
+tar -C "$work/dirty" -xzf "$from_archive/dist/TestQueue-$dirty-linux-x86_64.tar.gz"
+tar -C "$work/dirty" -xzf "$from_archive/dist/TestQueue-$dirty.tar.gz"
+[ "$("$work/dirty/TestQueue-$dirty-linux-x86_64/testqueue-judge" --version)" = "testqueue-judge $dirty" ] ||
+  { echo "testqueue-judge --version does not say $dirty"; exit 1; }
+printf '0\n1\n9\n' | "$work/dirty/TestQueue-$dirty-linux-x86_64/TestQueue" | grep -q 'KENH' ||
+  { echo "the dirty release's program is not the changed one"; exit 1; }
+cmp -s "$work/dirty/TestQueue-$dirty/src/TestQueueMenu.cpp" "$from_archive/src/TestQueueMenu.cpp" &&
+  grep -qx "Version: $dirty" "$work/dirty/TestQueue-$dirty/SOURCE-RELEASE" ||
+  { echo "the dirty release's source archive does not hold the change"; exit 1; }
+echo "--allow-dirty: released as $dirty, in its file names, its build record, the judge's version,"
+echo "the program and its source archive"
 
 echo "== what made them, and the source"
-buildinfo=$dist/TestQueue-$version.buildinfo
-grep -qx "Commit: $(git rev-parse HEAD)" "$buildinfo" || { echo "the buildinfo names another commit"; exit 1; }
+record=$dist/TestQueue-$version.build-record.txt
+grep -qx "Commit: $(git rev-parse HEAD)" "$record" || { echo "the build record names another commit"; exit 1; }
 for package in libc6-dev "libstdc++-$(g++ -dumpversion | cut -d. -f1)-dev" mingw-w64-x86-64-dev \
   binaryen clang-14; do
   line=$(dpkg-query -W -f=' ${Package} (= ${Version})' "$package")
-  grep -qF "$line" "$buildinfo" || { echo "the buildinfo lacks$line"; cat "$buildinfo"; exit 1; }
+  grep -qF "$line" "$record" || { echo "the build record lacks$line"; cat "$record"; exit 1; }
 done
-mkdir "$work/source"
-tar -C "$work/source" -xzf "$dist/TestQueue-$version.tar.gz"
-diff <(git ls-files | sort) <(cd "$work/source/TestQueue-$version" && find . ! -type d | sed 's|^\./||' | sort) ||
+source_tree=$work/unpacked/TestQueue-$version
+diff <({ git ls-files; echo SOURCE-RELEASE; } | sort) \
+  <(tar -tzf "$dist/TestQueue-$version.tar.gz" | grep -v '/$' | sed "s|^TestQueue-$version/||" | sort) ||
   { echo "the source archive is not the commit's tree"; exit 1; }
+grep -qx "Commit: $(git rev-parse HEAD)" "$source_tree/SOURCE-RELEASE" ||
+  { echo "SOURCE-RELEASE names another commit"; exit 1; }
 built_using=$(dpkg-deb -f "$deb" Built-Using)
 for source in glibc "gcc-$(g++ -dumpversion | cut -d. -f1)"; do
   case $built_using in
@@ -108,8 +182,53 @@ for source in glibc "gcc-$(g++ -dumpversion | cut -d. -f1)"; do
     *) echo "Built-Using lacks $source: $built_using"; exit 1 ;;
   esac
 done
-echo "the buildinfo names the commit and the packages; the source archive is its tree;"
+echo "the build record names the commit and the packages; the source archive is its tree;"
 echo "Built-Using: $built_using"
+
+echo "== hardening: every ELF in the .deb and the tarball"
+mkdir "$work/deb-files" "$work/tar-files"
+dpkg-deb -x "$deb" "$work/deb-files"
+tar -C "$work/tar-files" -xzf "$dist/TestQueue-$version-linux-x86_64.tar.gz"
+elves=$(find "$work/deb-files" "$work/tar-files" -type f -exec sh -c \
+  'head -c 4 "$1" | grep -q "ELF" && echo "$1"' sh {} \; | sort)
+[ "$(echo "$elves" | wc -l)" -eq 4 ] || { echo "not the four programs: $elves"; exit 1; }
+# shellcheck disable=SC2086 # one word per file
+bash packaging/check-hardening.sh "$work/first/build-release/linux" $elves
+echo "hardened: $(echo "$elves" | wc -l) programs"
+
+echo "== the notices in every archive, and the page's"
+mkdir "$work/web-files" "$work/windows-files"
+unzip -q "$dist/TestQueue-$version-web.zip" -d "$work/web-files"
+unzip -q "$dist/TestQueue-$version-windows-x86_64.zip" -d "$work/windows-files"
+web_notices=$work/web-files/TestQueue-$version-web/THIRD-PARTY-NOTICES.txt
+[ -s "$work/web-files/TestQueue-$version-web/LICENSE.txt" ] || { echo "the web zip has no LICENSE.txt"; exit 1; }
+for text in "libc-bottom-half/cloudlibc/src/libc/sys/uio/writev.c" \
+  "libc-bottom-half/cloudlibc/src/libc/unistd/close.c" "from musl, under the MIT licence" \
+  "compiler-rt" "Redistributions in binary form must reproduce" "Apache License" \
+  "LLVM Exceptions"; do
+  grep -qF "$text" "$web_notices" || { echo "the web notices lack: $text"; exit 1; }
+done
+page_notices=$(mktemp)
+node -e 'const t = require("fs").readFileSync(process.argv[1], "utf8");
+  const m = t.match(/<summary[^>]*>Licences<\/summary>\s*<pre class="licence-texts">([^]*?)<\/pre>/);
+  if (!m) process.exit(1);
+  process.stdout.write(m[1].replace(/&lt;/g, "<").replace(/&gt;/g, ">").replace(/&amp;/g, "&"));' \
+  "$dist/TestQueue-$version.html" >"$page_notices" || { echo "the one-file page has no Licences part"; exit 1; }
+cmp -s "$page_notices" <(cat "$work/web-files/TestQueue-$version-web/LICENSE.txt" <(echo) <(echo) "$web_notices") ||
+  { echo "the one-file page's Licences are not the web zip's notices"; exit 1; }
+rm -f "$page_notices"
+for notices in "$work/tar-files/TestQueue-$version-linux-x86_64/THIRD-PARTY-NOTICES" \
+  "$work/windows-files/TestQueue-$version-windows-x86_64/THIRD-PARTY-NOTICES.txt"; do
+  ! grep -qiE 'wasi-libc|cloudlibc|musl' "$notices" || { echo "$notices names the web page's libraries"; exit 1; }
+done
+schema=$work/tar-files/TestQueue-$version-linux-x86_64/testqueue-judge-report.schema.json
+[ -s "$work/tar-files/TestQueue-$version-linux-x86_64/testqueue-judge.1" ] &&
+  python3 -c 'import json, sys; json.load(open(sys.argv[1]))' "$schema" &&
+  [ -s "$work/deb-files/usr/share/doc/testqueue/testqueue-judge-report.schema.json" ] &&
+  grep -q 'testqueue\\-judge\\-report.schema.json' "$work/tar-files/TestQueue-$version-linux-x86_64/testqueue-judge.1" ||
+  { echo "the judge's report schema is not beside its manual page, or the page does not name it"; exit 1; }
+echo "notices: the web zip and the one-file page carry wasi-libc's, musl's and compiler-rt's; the"
+echo "Linux and Windows ones do not name them; the report schema lies beside the judge's manual page"
 
 echo "== lintian on the .deb"
 if ! lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1; then
