@@ -303,4 +303,5 @@ echo "== the one-file page, opened from disk in Chromium"
 bash .ci/npm-ci tests/web
 TESTQUEUE_SINGLE_FILE=$dist/TestQueue-$version.html TESTQUEUE_NATIVE=$unpacked/TestQueue \
   node --test tests/web/release.test.mjs
-echo "release: made the same twice, lintian-clean, and every file runs every session file"
+echo "release: the same from the clone and from its source archive, hardened, lintian-clean, and every"
+echo "file runs every session file"
