@@ -102,12 +102,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<TerminalCase>& info) { return std::string(info.param.name); });
 
 // The last line end at the end of input is for a terminal that shows the
-// output: which the input is plays no part.
+// output: which the input is plays no part. Input that fails is no end of
+// input, and gets none.
 struct LastLineEndCase {
   const char* name;
   const char* command;  // "$0" the program, "$1" a file for its output
   bool outputInFile;
   std::string output;
+  int status = 0;
 };
 
 std::ostream& operator<<(std::ostream& os, const LastLineEndCase& c) { return os << c.name; }
@@ -125,7 +127,7 @@ TEST_P(LastLineEnd, GoesToATerminalOnly) {
   child.closeInput();
   const auto status = child.awaitExit(5s);
   ASSERT_TRUE(status);
-  EXPECT_EQ(exitCode(*status), 0);
+  EXPECT_EQ(exitCode(*status), c.status);
   EXPECT_EQ(c.outputInFile ? readFile(file) : child.output(), c.output);
 }
 
@@ -134,7 +136,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(LastLineEndCase{"TerminalInputFileOutput", "exec \"$0\" >\"$1\"", true,
                                     kPrompt + "... klhsh DhmiourgiaOura\n" + kPrompt},
                     LastLineEndCase{"PipedInputTerminalOutput", "printf '0\\n' | \"$0\"", false,
-                                    kPrompt + "... klhsh DhmiourgiaOura\r\n" + kPrompt + "\r\n"}),
+                                    kPrompt + "... klhsh DhmiourgiaOura\r\n" + kPrompt + "\r\n"},
+                    LastLineEndCase{"FailedReadTerminalOutput", "exec \"$0\" <\"${1%/*}\"", false,
+                                    kPrompt, 1}),
     [](const testing::TestParamInfo<LastLineEndCase>& info) {
       return std::string(info.param.name);
     });
