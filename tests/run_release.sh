@@ -65,9 +65,11 @@ sessions_run_by() {
   return "$failed"
 }
 
-echo "== the release, made from a fresh clone of $(git rev-parse --short HEAD), then from its source archive"
+commit=$(git rev-parse HEAD)
+echo "== the release, made from a fresh clone of ${commit:0:7}, then from its source archive"
 version=$(sed -n 's/^project(TestQueue VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
 git clone -q --no-hardlinks "$repo" "$work/first"
+git -C "$work/first" checkout -q "$commit"
 (cd "$work/first" && bash packaging/release.sh >"$work/first.log" 2>&1) ||
   { tail -n 30 "$work/first.log"; exit 1; }
 dist=$work/first/dist
@@ -145,7 +147,7 @@ for file in "testqueue_${dirty}_$(dpkg --print-architecture).deb" "TestQueue-$di
   [ -s "$from_archive/dist/$file" ] || { ls "$from_archive/dist"; echo "--allow-dirty made no $file"; exit 1; }
 done
 grep -qx "Version: $dirty" "$from_archive/dist/TestQueue-$dirty.build-record.txt" &&
-  grep -qx "Commit: $(git rev-parse HEAD)+dirty" "$from_archive/dist/TestQueue-$dirty.build-record.txt" ||
+  grep -qx "Commit: $commit+dirty" "$from_archive/dist/TestQueue-$dirty.build-record.txt" ||
   { echo "the build record of a dirty release does not say so"; exit 1; }
 mkdir "$work/dirty"
 tar -C "$work/dirty" -xzf "$from_archive/dist/TestQueue-$dirty-linux-x86_64.tar.gz"
@@ -162,17 +164,17 @@ echo "the program and its source archive"
 
 echo "== what made them, and the source"
 record=$dist/TestQueue-$version.build-record.txt
-grep -qx "Commit: $(git rev-parse HEAD)" "$record" || { echo "the build record names another commit"; exit 1; }
+grep -qx "Commit: $commit" "$record" || { echo "the build record names another commit"; exit 1; }
 for package in libc6-dev "libstdc++-$(g++ -dumpversion | cut -d. -f1)-dev" mingw-w64-x86-64-dev \
   binaryen clang-14; do
   line=$(dpkg-query -W -f=' ${Package} (= ${Version})' "$package")
   grep -qF "$line" "$record" || { echo "the build record lacks$line"; cat "$record"; exit 1; }
 done
 source_tree=$work/unpacked/TestQueue-$version
-diff <({ git ls-files; echo SOURCE-RELEASE; } | sort) \
+diff <({ git ls-tree -r --name-only "$commit"; echo SOURCE-RELEASE; } | sort) \
   <(tar -tzf "$dist/TestQueue-$version.tar.gz" | grep -v '/$' | sed "s|^TestQueue-$version/||" | sort) ||
   { echo "the source archive is not the commit's tree"; exit 1; }
-grep -qx "Commit: $(git rev-parse HEAD)" "$source_tree/SOURCE-RELEASE" ||
+grep -qx "Commit: $commit" "$source_tree/SOURCE-RELEASE" ||
   { echo "SOURCE-RELEASE names another commit"; exit 1; }
 built_using=$(dpkg-deb -f "$deb" Built-Using)
 for source in glibc "gcc-$(g++ -dumpversion | cut -d. -f1)"; do

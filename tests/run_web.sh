@@ -3,9 +3,9 @@
 # target, Binaryen, node and npm, Debian's Chromium, Firefox and WebKit's
 # WebDriver, Xvfb), builds the page with the web preset and the native
 # program as the oracle, installs the pinned test packages (no browser is
-# downloaded), and runs the tests: the module under node, the page in
-# headless Chromium, and the page in Firefox and WebKit (on a virtual
-# display).
+# downloaded), and runs the tests: the module, the input queue and the
+# tests' own checker under node, the page in headless Chromium, and the
+# page in Firefox and WebKit (on a virtual display).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash .ci/install-deps web-tests </dev/null
@@ -26,7 +26,8 @@ echo "== test packages (pinned in tests/web/package-lock.json)"
 bash .ci/npm-ci tests/web
 
 echo "== tests: the module under node, the page in Chromium"
-node --test tests/web/module.test.mjs tests/web/browser.test.mjs tests/web/keeping.test.mjs
+node --test tests/web/module.test.mjs tests/web/line-queue.test.mjs tests/web/harness.test.mjs \
+  tests/web/browser.test.mjs tests/web/keeping.test.mjs
 echo "== tests: the page in Firefox and in WebKit"
 xvfb-run -a node --test tests/web/engines.test.mjs
 echo "web page: all tests passed in Chromium, Firefox and WebKit; a screenshot is in" \
