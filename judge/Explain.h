@@ -23,7 +23,7 @@ Difference firstDifference(const ReferenceRun& expected, std::string_view actual
 // \xHH for the rest.
 std::string visible(std::string_view bytes);
 
-// The reference's queue in words: "front 0, rear 4, 4 elements (slots 1-2-3-4-0)".
+// The reference's queue in words: "front 0, rear 4, 4 elements (slots 1 2 3 4 0)".
 std::string describeQueue(const TOura& queue);
 
 // The whole explanation, one line per row, ending with a line end. how is

@@ -45,7 +45,6 @@ struct ProgramVerdict {
 struct JudgeSettings {
   RunLimits limits;
   int jobs = 1;
-  bool strict = false;
   bool shrink = true;
 };
 

@@ -194,7 +194,6 @@ int main(int argc, char** argv) {
     settings.limits.timeout =
         std::chrono::milliseconds(static_cast<long long>(options.timeoutSeconds * 1000));
     settings.jobs = options.jobs > 0 ? options.jobs : coresAvailable();
-    settings.strict = options.strict;
     settings.shrink = options.shrink;
 
     std::cout << "testqueue-judge " << TESTQUEUE_VERSION << ": " << sessions.size()

@@ -357,8 +357,6 @@ function show(k, { mark = true } = {}) {
   saveInAddress();
 }
 
-// A button that goes disabled while it has the focus hands it on, so the
-// focus stays on a control that works.
 // A step button at its end says so, and keeps the focus: pressing it on
 // does nothing, rather than the focus jumping to the button that goes the
 // other way.

@@ -325,7 +325,6 @@ TEST(FaithfulPrograms, FailsStrictOnlyWhereThisProgramDecides) {
   for (Session& session : strictSessions(20261224, 100)) sessions.push_back(std::move(session));
   JudgeSettings settings;
   settings.jobs = 8;
-  settings.strict = true;
   const auto verdicts = judgePrograms({student("faithful")}, sessions, planWith(true), settings);
   EXPECT_NE(verdicts[0].verdict, Verdict::Pass);
   EXPECT_GE(verdicts[0].failedSession, defaults);
