@@ -6,9 +6,10 @@
 #   judge    bin/testqueue-judge (Linux only)
 #   manual   share/man/man1/TestQueue.1.gz and testqueue-judge.1.gz (where gzip
 #            is found)
-#   docs     share/doc/testqueue/README.md.gz and THIRD-PARTY-NOTICES.gz (where
-#            gzip is found), and testqueue-judge-report.schema.json, the
-#            schema of the judge's JSON report
+#   docs     share/doc/testqueue/README.md.gz, THIRD-PARTY-NOTICES.gz and the
+#            guides in docs/*.md.gz (where gzip is found), and
+#            testqueue-judge-report.schema.json, the schema of the judge's
+#            JSON report
 #   license  share/doc/testqueue/LICENSE (the .deb has copyright instead)
 #   debian   share/doc/testqueue/copyright and changelog.gz, and the lintian
 #            override: for the .deb only, never by a plain install
@@ -69,7 +70,15 @@ if(TESTQUEUE_GZIP)
   configure_file(${PROJECT_SOURCE_DIR}/README.md ${CMAKE_BINARY_DIR}/debian/README.md COPYONLY)
   configure_file(${CMAKE_BINARY_DIR}/THIRD-PARTY-NOTICES ${CMAKE_BINARY_DIR}/debian/THIRD-PARTY-NOTICES
                  COPYONLY)
-  foreach(page ${manual_pages} debian/changelog debian/README.md debian/THIRD-PARTY-NOTICES)
+  # The guides the README points at, in docs/ beside it.
+  file(GLOB guides RELATIVE ${PROJECT_SOURCE_DIR}/docs ${PROJECT_SOURCE_DIR}/docs/*.md)
+  set(guide_pages "")
+  foreach(guide IN LISTS guides)
+    configure_file(${PROJECT_SOURCE_DIR}/docs/${guide} ${CMAKE_BINARY_DIR}/debian/docs/${guide} COPYONLY)
+    list(APPEND guide_pages debian/docs/${guide})
+  endforeach()
+  foreach(page ${manual_pages} debian/changelog debian/README.md debian/THIRD-PARTY-NOTICES
+      ${guide_pages})
     add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${page}.gz
       COMMAND ${TESTQUEUE_GZIP} -9nf -k ${CMAKE_BINARY_DIR}/${page}
       DEPENDS ${CMAKE_BINARY_DIR}/${page})
@@ -82,6 +91,9 @@ if(TESTQUEUE_GZIP)
   endforeach()
   install(FILES ${CMAKE_BINARY_DIR}/debian/README.md.gz ${CMAKE_BINARY_DIR}/debian/THIRD-PARTY-NOTICES.gz
     DESTINATION ${docdir} COMPONENT docs)
+  foreach(page IN LISTS guide_pages)
+    install(FILES ${CMAKE_BINARY_DIR}/${page}.gz DESTINATION ${docdir}/docs COMPONENT docs)
+  endforeach()
   install(FILES ${CMAKE_BINARY_DIR}/debian/changelog.gz ${packaging}/debian/copyright
     DESTINATION ${docdir} COMPONENT debian EXCLUDE_FROM_ALL)
   install(FILES ${packaging}/debian/lintian-overrides
