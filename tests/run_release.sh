@@ -212,7 +212,7 @@ for text in "libc-bottom-half/cloudlibc/src/libc/sys/uio/writev.c" \
 done
 page_notices=$(mktemp)
 node -e 'const t = require("fs").readFileSync(process.argv[1], "utf8");
-  const m = t.match(/<summary[^>]*>Licences<\/summary>\s*<pre class="licence-texts">([^]*?)<\/pre>/);
+  const m = t.match(/<summary[^>]*>Licences<\/summary>\s*<pre class="licence-texts"[^>]*>([^]*?)<\/pre>/);
   if (!m) process.exit(1);
   process.stdout.write(m[1].replace(/&lt;/g, "<").replace(/&gt;/g, ">").replace(/&amp;/g, "&"));' \
   "$dist/TestQueue-$version.html" >"$page_notices" || { echo "the one-file page has no Licences part"; exit 1; }

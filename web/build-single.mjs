@@ -64,7 +64,7 @@ let page = read("index.html");
 page = replaceOnce(
   page,
   /<p class="licence-files">[^]*?<\/p>/,
-  `<pre class="licence-texts">${escaped(licences)}</pre>`,
+  `<pre class="licence-texts" tabindex="0">${escaped(licences)}</pre>`,
 );
 page = replaceOnce(page, /<link rel="icon" href="favicon\.svg"/, `<link rel="icon" href="${icon}"`);
 page = replaceOnce(
