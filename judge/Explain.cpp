@@ -1,6 +1,7 @@
 #include "Explain.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <sstream>
 #include <vector>
 
@@ -97,19 +98,56 @@ std::string situation(const TOura& queue) {
          std::to_string(queue.front) + " and rear at slot " + std::to_string(queue.rear);
 }
 
+// The length of an element's text at the start of text, as the element
+// module writes one ("%d": an optional minus, then digits with no leading
+// zero, within 32 bits), or 0 when none is there.
+std::size_t elementTextAt(std::string_view text) {
+  std::size_t at = text.substr(0, 1) == "-" ? 1 : 0;
+  const std::size_t first = at;
+  while (at < text.size() && text[at] >= '0' && text[at] <= '9' && at - first <= 10) ++at;
+  const std::size_t digits = at - first;
+  if (digits == 0 || digits > 10 || (digits > 1 && text[first] == '0') ||
+      (first == 1 && digits == 1 && text[1] == '0'))
+    return 0;
+  const long long value = std::stoll(std::string(text.substr(0, at)));
+  return value >= INT32_MIN && value <= INT32_MAX ? at : 0;
+}
+
 }  // namespace
 
-Difference firstDifference(const ReferenceRun& expected, std::string_view actualOutput) {
+Difference firstDifference(const ReferenceRun& expected, std::string_view actualOutput,
+                           bool strict) {
   const std::string& want = expected.output;
-  std::size_t offset = 0;
-  while (offset < want.size() && offset < actualOutput.size() &&
-         want[offset] == actualOutput[offset])
-    ++offset;
-  // The round whose output holds that byte; the last when only the status
-  // differs or their output goes on past the end.
-  std::size_t step = 1;
-  while (step < expected.steps.size() && expected.steps[step - 1].outputEnd <= offset) ++step;
-  return {step, offset};
+  const std::vector<ReferenceStep>& steps = expected.steps;
+  std::size_t at = 0;      // in want
+  std::size_t theirs = 0;  // in actualOutput
+  std::size_t free = 0;    // the next unwritten slot
+  std::size_t step = 0;    // the round whose output holds want[at]
+  std::size_t stepBegin = 0;
+  // Keeps step on the round that holds want[at]; the last one past the end.
+  const auto follow = [&] {
+    while (step + 1 < steps.size() && steps[step].outputEnd <= at) {
+      ++step;
+      stepBegin = theirs - (at - steps[step].outputBegin);
+    }
+  };
+  for (;;) {
+    follow();
+    if (!strict && free < expected.unwritten.size() && expected.unwritten[free].offset == at) {
+      const std::size_t length = elementTextAt(actualOutput.substr(theirs));
+      if (length == 0) break;
+      at += expected.unwritten[free++].length;
+      theirs += length;
+      continue;
+    }
+    if (at == want.size() || theirs == actualOutput.size() || want[at] != actualOutput[theirs])
+      break;
+    ++at;
+    ++theirs;
+  }
+  follow();
+  const bool same = at == want.size() && theirs == actualOutput.size();
+  return {same, step + 1, at, theirs, std::min(stepBegin, actualOutput.size())};
 }
 
 std::string visible(std::string_view bytes) {
@@ -145,9 +183,9 @@ std::string describeQueue(const TOura& queue) {
 }
 
 std::string explainFailure(std::string_view input, const ReferenceRun& expected,
-                           std::string_view actualOutput, const std::string& how) {
+                           std::string_view actualOutput, const std::string& how, bool strict) {
   std::ostringstream text;
-  const Difference difference = firstDifference(expected, actualOutput);
+  const Difference difference = firstDifference(expected, actualOutput, strict);
   text << "The smallest session that shows it:\n";
   std::size_t begin = 0;
   while (begin < input.size()) {
@@ -168,19 +206,17 @@ std::string explainFailure(std::string_view input, const ReferenceRun& expected,
       continue;
     }
     const std::string_view want = stepOutput(expected, step);
-    const std::size_t from = std::min(step.outputBegin, actualOutput.size());
+    const std::size_t from = difference.actualStepBegin;
     std::string_view got = actualOutput.substr(from);
     // Their answer to this round: up to their next prompt, or 200 bytes.
-    const std::size_t nextPrompt = got.find("epilogh 0-6:", difference.offset - from + 1);
+    const std::size_t nextPrompt = got.find("epilogh 0-6:", difference.actualOffset - from + 1);
     got = got.substr(0, std::min<std::size_t>(nextPrompt, 200));
-    const bool outputDiffers =
-        difference.offset < expected.output.size() || difference.offset < actualOutput.size();
-    if (outputDiffers) {
+    if (!difference.same) {
       const std::string_view prompt = "epilogh 0-6:";
       const std::string_view answer =
           got.substr(0, prompt.size()) == prompt ? got.substr(prompt.size()) : got;
       text << "; your program " << programDid(answer) << ".\n";
-      const std::string before = visible(want.substr(0, difference.offset - step.outputBegin));
+      const std::string before = visible(got.substr(0, difference.actualOffset - from));
       text << "     expected: \"" << visible(want) << "\"\n";
       text << "     actual:   \"" << visible(got) << "\"" << (got.empty() ? " (nothing)" : "")
            << "\n";
@@ -192,6 +228,9 @@ std::string explainFailure(std::string_view input, const ReferenceRun& expected,
     text << "     queue before: " << describeQueue(step.before) << "\n";
     text << "     queue after:  " << describeQueue(step.after) << "\n";
   }
+  if (!strict && !expected.unwritten.empty())
+    text << "A slot that no insert has written may print any integer in choice 6: the expected\n"
+            "text shows the reference's 0 there, and any integer of yours passes.\n";
   if (!how.empty()) text << "Then: " << how << ".\n";
   return text.str();
 }

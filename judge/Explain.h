@@ -11,13 +11,20 @@
 
 #include "ReferenceRun.h"
 
-// Where a program's run first parts from the reference's.
+// Where a program's run first parts from the reference's. Unless strict,
+// a slot that no insert has written (ReferenceRun::unwritten) matches any
+// integer the program prints there, so the two outputs may differ in length
+// before they part.
 struct Difference {
-  std::size_t step;    // the 1-based round where they part
-  std::size_t offset;  // the first output byte that differs; the output's
-                       // length when only the exit status does
+  bool same;                    // the outputs match
+  std::size_t step;             // the 1-based round where they part
+  std::size_t offset;           // the first byte of the reference's output that
+                                // differs; its length when only the exit status does
+  std::size_t actualOffset;     // the same place in the program's output
+  std::size_t actualStepBegin;  // where the program's output for that round begins
 };
-Difference firstDifference(const ReferenceRun& expected, std::string_view actualOutput);
+Difference firstDifference(const ReferenceRun& expected, std::string_view actualOutput,
+                           bool strict);
 
 // Bytes as a reader can see them: printable ASCII as it is, \n \r \t and
 // \xHH for the rest.
@@ -30,6 +37,6 @@ std::string describeQueue(const TOura& queue);
 // what went wrong when it is not only the output ("exit status 1, not 0",
 // "killed by SIGSEGV").
 std::string explainFailure(std::string_view input, const ReferenceRun& expected,
-                           std::string_view actualOutput, const std::string& how);
+                           std::string_view actualOutput, const std::string& how, bool strict);
 
 #endif

@@ -29,7 +29,7 @@ std::string signalName(int signal) {
   return abbreviation ? std::string("SIG") + abbreviation : "signal " + std::to_string(signal);
 }
 
-Outcome compare(RunResult run, const ReferenceRun& expected, const RunLimits& limits) {
+Outcome compare(RunResult run, const ReferenceRun& expected, const RunLimits& limits, bool strict) {
   Outcome outcome;
   switch (run.ending) {
     case RunResult::Ending::NotStarted:
@@ -54,10 +54,10 @@ Outcome compare(RunResult run, const ReferenceRun& expected, const RunLimits& li
         outcome.detail =
             "exit status " + std::to_string(run.value) + ", not " + std::to_string(expected.status);
       }
-      if (run.output != expected.output) {
+      if (const Difference difference = firstDifference(expected, run.output, strict);
+          !difference.same) {
         outcome.verdict = Verdict::Fail;
-        outcome.detail = "the output differs from round " +
-                         std::to_string(firstDifference(expected, run.output).step) +
+        outcome.detail = "the output differs from round " + std::to_string(difference.step) +
                          (outcome.detail.empty() ? "" : "; " + outcome.detail);
       }
       break;
@@ -133,7 +133,7 @@ Counterexample shrinkAndExplain(const Session& session, const Outcome& failed,
       const ReferenceRun reference = runReference(candidate);
       if (!admissible(candidate, reference, session, expected)) return false;
       Outcome outcome = compare(runner.run(candidate, limitsFor(settings.limits, reference)),
-                                reference, settings.limits);
+                                reference, settings.limits, settings.strict);
       if (outcome.verdict == Verdict::Pass || outcome.verdict == Verdict::Timeout ||
           outcome.verdict == Verdict::Error)
         return false;
@@ -161,13 +161,13 @@ Counterexample shrinkAndExplain(const Session& session, const Outcome& failed,
   example.actual = last.run.output;
   example.expectedStatus = reference.status;
   if (last.run.ending == RunResult::Ending::Exited) example.actualStatus = last.run.value;
-  example.step = firstDifference(reference, last.run.output).step;
+  example.step = firstDifference(reference, last.run.output, settings.strict).step;
   std::string how = last.verdict == Verdict::Fail && last.run.value != reference.status
                         ? "your program exits with status " + std::to_string(last.run.value) +
                               ", the reference with " + std::to_string(reference.status)
                     : last.verdict == Verdict::Fail ? ""
                                                     : last.detail;
-  example.explanation = explainFailure(input, reference, last.run.output, how);
+  example.explanation = explainFailure(input, reference, last.run.output, how, settings.strict);
   return example;
 }
 
@@ -268,7 +268,8 @@ std::vector<ProgramVerdict> judgePrograms(const std::vector<std::string>& progra
       std::unique_ptr<ProgramRunner>& runner = runners[worker][p];
       if (!runner) runner = std::make_unique<ProgramRunner>(programs[p], plan);
       const RunLimits limits = limitsFor(settings.limits, reference(s));
-      outcome = compare(runner->run(sessions[s].input, limits), reference(s), settings.limits);
+      outcome = compare(runner->run(sessions[s].input, limits), reference(s), settings.limits,
+                        settings.strict);
     } catch (const std::exception& error) {
       outcome.verdict = Verdict::Error;
       outcome.detail = error.what();

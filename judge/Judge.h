@@ -45,6 +45,9 @@ struct ProgramVerdict {
 struct JudgeSettings {
   RunLimits limits;
   int jobs = 1;
+  // Compares every slot of a printout of the array, also those no insert
+  // has written, whose content the exercise leaves to the program.
+  bool strict = false;
   bool shrink = true;
 };
 

@@ -36,6 +36,29 @@ void recordStep(void* context, std::int32_t choice, const TOura* queue) {
   recorder->queue = *queue;
 }
 
+// Finds, in each printout of the array, the slots no insert has written
+// so far. A printout is the last bytes of its round's output: each slot's
+// text and a dash, then a line end.
+void markUnwrittenSlots(ReferenceRun* run) {
+  bool written[QSIZE] = {};
+  for (std::size_t index = 0; index + 1 < run->steps.size(); ++index) {
+    const ReferenceStep& step = run->steps[index];
+    if (step.choice == 3 && step.after.rear != step.before.rear) written[step.before.rear] = true;
+    if (step.choice != 6) continue;
+    std::string texts[QSIZE];
+    std::size_t length = 1;
+    for (int slot = 0; slot < QSIZE; ++slot) {
+      texts[slot] = std::to_string(step.before.array[slot]);
+      length += texts[slot].size() + 1;
+    }
+    std::size_t at = step.outputEnd - length;
+    for (int slot = 0; slot < QSIZE; ++slot) {
+      if (!written[slot]) run->unwritten.push_back({at, texts[slot].size()});
+      at += texts[slot].size() + 1;
+    }
+  }
+}
+
 }  // namespace
 
 ReferenceRun runReference(std::string_view input) {
@@ -58,6 +81,7 @@ ReferenceRun runReference(std::string_view input) {
   run.steps.push_back({ending, lastBegin, inputBuffer.consumed(),
                        run.steps.empty() ? 0 : run.steps.back().outputEnd, run.output.size(),
                        recorder.queue, recorder.queue});
+  markUnwrittenSlots(&run);
   return run;
 }
 

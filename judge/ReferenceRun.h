@@ -25,9 +25,19 @@ struct ReferenceStep {
   TOura after;   // and as it left it
 };
 
+// A slot that no insert has written, where a printout of the array (choice
+// 6) shows it: its text's place in the output. The exercise leaves such a
+// slot's content to the program, so a faithful program may print any
+// integer there; the reference prints what it started with, 0.
+struct UnwrittenSlot {
+  std::size_t offset;
+  std::size_t length;
+};
+
 struct ReferenceRun {
   std::string output;
   int status = 0;
+  std::vector<UnwrittenSlot> unwritten;  // in output order
   // The rounds carried out, then the last one, which only prompted: it read
   // the number that ended the session (endingChoice) or met the end of input.
   std::vector<ReferenceStep> steps;

@@ -34,7 +34,8 @@ const char kUsage[] =
     "  --seed S            their seed (default 20261224); every run prints it\n"
     "  --sessions-dir DIR  your own sessions too: every DIR/*.in (*.out are ignored)\n"
     "  --strict            also what TestQueue decides where a faithful program may\n"
-    "                      differ: numbers beyond 32 bits, the end of input\n"
+    "                      differ: numbers beyond 32 bits, the end of input, and\n"
+    "                      slots that no insert has written (else any integer)\n"
     "  --timeout SECONDS   per run (default 2)\n"
     "  --jobs N            runs at once (default: the number of cores)\n"
     "  --json FILE         the results as JSON\n"
@@ -193,6 +194,7 @@ int main(int argc, char** argv) {
     JudgeSettings settings;
     settings.limits.timeout =
         std::chrono::milliseconds(static_cast<long long>(options.timeoutSeconds * 1000));
+    settings.strict = options.strict;
     settings.jobs = options.jobs > 0 ? options.jobs : coresAvailable();
     settings.shrink = options.shrink;
 

@@ -68,6 +68,8 @@ std::ostream& operator<<(std::ostream& os, const StudentCase& c) { return os << 
 const std::vector<StudentCase> kFaithfulStudents = {
     {"faithful", Verdict::Pass},
     {"ok_reads_all_first", Verdict::Pass},
+    {"ok_slots_start_at_7", Verdict::Pass},
+    {"ok_uninitialised", Verdict::Pass},
 };
 
 const std::vector<StudentCase> kFaultyStudents = {
@@ -129,7 +131,8 @@ TEST_P(Counterexamples, ReplayAsADifferenceAndAreMinimalByLines) {
   const RunLimits limits{std::chrono::milliseconds(2000), 1 << 20};
   const ReferenceRun reference = runReference(example.input);
   const RunResult replay = runner.run(example.input, limits);
-  EXPECT_TRUE(replay.ending != RunResult::Ending::Exited || replay.output != reference.output ||
+  EXPECT_TRUE(replay.ending != RunResult::Ending::Exited ||
+              !firstDifference(reference, replay.output, false).same ||
               replay.value != reference.status)
       << visible(example.input);
 
@@ -144,9 +147,10 @@ TEST_P(Counterexamples, ReplayAsADifferenceAndAreMinimalByLines) {
     const ReferenceRun expected = runReference(candidate);
     if (!fixedForEveryProgram(candidate, expected)) continue;
     const RunResult run = runner.run(candidate, limits);
-    const bool differs = run.ending != RunResult::Ending::TimedOut &&
-                         (run.ending != RunResult::Ending::Exited ||
-                          run.output != expected.output || run.value != expected.status);
+    const bool differs =
+        run.ending != RunResult::Ending::TimedOut &&
+        (run.ending != RunResult::Ending::Exited ||
+         !firstDifference(expected, run.output, false).same || run.value != expected.status);
     EXPECT_FALSE(differs) << "still fails without line " << drop + 1 << ": " << visible(candidate);
   }
 }
@@ -156,6 +160,104 @@ INSTANTIATE_TEST_SUITE_P(Faithful, StudentVerdicts, testing::ValuesIn(kFaithfulS
                          kStudentName);
 INSTANTIATE_TEST_SUITE_P(Faulty, StudentVerdicts, testing::ValuesIn(kFaultyStudents), kStudentName);
 INSTANTIATE_TEST_SUITE_P(Faulty, Counterexamples, testing::ValuesIn(kFaultyStudents), kStudentName);
+
+// ---- Slots no insert has written ----
+
+// What a program may print in choice 6 where the reference prints a slot
+// that no insert has written: any element's text, and nothing else.
+struct UnwrittenCase {
+  const char* name;
+  const char* input;
+  std::string actual;
+  bool same;           // unless strict
+  std::size_t offset;  // where they part in the reference's output, when they do
+};
+
+std::ostream& operator<<(std::ostream& os, const UnwrittenCase& c) { return os << c.name; }
+
+const std::string kPrompt = "epilogh 0-6:";
+const std::string kCreated = kPrompt + "... klhsh DhmiourgiaOura\n";
+
+class UnwrittenSlots : public testing::TestWithParam<UnwrittenCase> {};
+
+TEST_P(UnwrittenSlots, MatchAnyIntegerUnlessStrict) {
+  const UnwrittenCase& c = GetParam();
+  const ReferenceRun reference = runReference(c.input);
+  const Difference lenient = firstDifference(reference, c.actual, false);
+  EXPECT_EQ(lenient.same, c.same);
+  if (!c.same) {
+    EXPECT_EQ(lenient.offset, c.offset);
+  }
+  EXPECT_EQ(firstDifference(reference, reference.output, true).same, true);
+  if (c.actual != reference.output) {
+    EXPECT_FALSE(firstDifference(reference, c.actual, true).same);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Judge, UnwrittenSlots,
+    testing::Values(
+        UnwrittenCase{"SevensAfterCreate", "0\n6\n9\n",
+                      kCreated + kPrompt + "7-7-7-7-7-\n" + kPrompt, true, 0},
+        UnwrittenCase{"AnyIntegers", "0\n6\n9\n",
+                      kCreated + kPrompt + "-2147483648-2147483647-0-12-3-\n" + kPrompt, true, 0},
+        UnwrittenCase{"TheReferencesOwn", "0\n6\n9\n",
+                      kCreated + kPrompt + "0-0-0-0-0-\n" + kPrompt, true, 0},
+        UnwrittenCase{"ALeadingZeroIsNoElement", "0\n6\n9\n",
+                      kCreated + kPrompt + "07-0-0-0-0-\n" + kPrompt, false,
+                      kCreated.size() + kPrompt.size()},
+        UnwrittenCase{"MinusZeroIsNoElement", "0\n6\n9\n",
+                      kCreated + kPrompt + "-0-0-0-0-0-\n" + kPrompt, false,
+                      kCreated.size() + kPrompt.size()},
+        UnwrittenCase{"Beyond32BitsIsNoElement", "0\n6\n9\n",
+                      kCreated + kPrompt + "2147483648-0-0-0-0-\n" + kPrompt, false,
+                      kCreated.size() + kPrompt.size()},
+        UnwrittenCase{"NotANumber", "0\n6\n9\n", kCreated + kPrompt + "x-0-0-0-0-\n" + kPrompt,
+                      false, kCreated.size() + kPrompt.size()},
+        UnwrittenCase{"TheSeparatorStillCounts", "0\n6\n9\n",
+                      kCreated + kPrompt + "0 0-0-0-0-\n" + kPrompt, false,
+                      kCreated.size() + kPrompt.size() + 1},
+        // A written slot is compared byte for byte, beside unwritten ones.
+        UnwrittenCase{"AWrittenSlotBesideThem", "0\n3 5\n6\n9\n",
+                      kCreated + kPrompt + "Read input:5... eishx9ei to5\n" + kPrompt +
+                          "5-7-7-7-7-\n" + kPrompt,
+                      true, 0},
+        UnwrittenCase{"AWrittenSlotDiffers", "0\n3 5\n6\n9\n",
+                      kCreated + kPrompt + "Read input:5... eishx9ei to5\n" + kPrompt +
+                          "6-7-7-7-7-\n" + kPrompt,
+                      false, kCreated.size() + kPrompt.size() + 29 + kPrompt.size()},
+        // Removed values stay: the slot was written.
+        UnwrittenCase{"ARemovedValueStays", "0\n3 5\n4\n6\n9\n",
+                      kCreated + kPrompt + "Read input:5... eishx9ei to5\n" + kPrompt + "5\n" +
+                          kPrompt + "0-7-7-7-7-\n" + kPrompt,
+                      false, kCreated.size() + kPrompt.size() + 29 + 2 * kPrompt.size() + 2}),
+    [](const testing::TestParamInfo<UnwrittenCase>& info) { return std::string(info.param.name); });
+
+TEST(UnwrittenSlots, StrictSessionsCompareEverySlot) {
+  JudgeSettings settings;
+  settings.jobs = 4;
+  settings.strict = true;
+  const auto verdicts =
+      judgePrograms({student("ok_slots_start_at_7")}, tourSessions(), planWith(true), settings);
+  ASSERT_EQ(verdicts[0].verdict, Verdict::Fail) << verdicts[0].detail;
+  ASSERT_TRUE(verdicts[0].counterexample.has_value());
+  EXPECT_EQ(verdicts[0].counterexample->explanation.find("may print any integer"),
+            std::string::npos);
+}
+
+TEST(UnwrittenSlots, TheExplanationSaysTheyMatchAnyInteger) {
+  // A fault elsewhere, in a session that prints unwritten slots.
+  Session session{"prints-unwritten", SessionKind::Teacher, "0\n6\n3 1\n1\n9\n"};
+  JudgeSettings settings;
+  settings.shrink = false;
+  const auto verdicts =
+      judgePrograms({student("fault_message_dot")}, {session}, planWith(true), settings);
+  ASSERT_TRUE(verdicts[0].counterexample.has_value()) << verdicts[0].detail;
+  EXPECT_NE(verdicts[0].counterexample->explanation.find(
+                "A slot that no insert has written may print any integer in choice 6"),
+            std::string::npos)
+      << verdicts[0].counterexample->explanation;
+}
 
 TEST(Explanation, NamesTheStateAndWhatEachSideDid) {
   const ProgramVerdict& verdict = judgedStudent("fault_full_no_modulo");

@@ -1,7 +1,9 @@
 /* A student's queue program, written from the exercise's text alone: a
  * circular array of 5 slots, the menu over scanf, getchar and printf. With
  * no macro defined it is faithful; each FAULT_ macro plants one fault that
- * students typically make, and each OK_ macro a harmless difference. */
+ * students typically make, and each OK_ macro a harmless difference: one
+ * that reads everything first, one that is slow, and two whose slots start
+ * as the exercise leaves them open (at 7, or uninitialised). */
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -109,8 +111,14 @@ static void inspectQbyArray(TOura q) {
 #endif
 }
 
-int main(void) {
+static int menu(void) {
+#if defined(OK_SLOTS_START_AT_7)
+  TOura queue = {0, 0, {7, 7, 7, 7, 7}};
+#elif defined(OK_UNINITIALISED)
+  TOura queue; /* its slots hold whatever the stack held (built at -O0) */
+#else
   TOura queue = {0, 0, {0}};
+#endif
   TSoura toInsert = 0;
   TSoura removed = 0;
   int choice = 1;
@@ -198,4 +206,20 @@ int main(void) {
 #else
   return 0;
 #endif
+}
+
+#ifdef OK_UNINITIALISED
+/* Leaves the stack where the menu's frame will be full of other numbers,
+ * as any call before the menu would. */
+static void scribble(void) {
+  volatile int junk[256];
+  for (int i = 0; i < 256; ++i) junk[i] = 40000 + i;
+}
+#endif
+
+int main(void) {
+#ifdef OK_UNINITIALISED
+  scribble();
+#endif
+  return menu();
 }
