@@ -246,7 +246,7 @@ std::vector<ProgramVerdict> judgePrograms(const std::vector<std::string>& progra
     verdicts[p].program = programs[p];
     firstFailure[p] = sessions.size();
     runs[p] = 0;
-    if (const auto why = cannotRun(programs[p])) {
+    if (const auto why = cannotRun(programs[p], settings.interpreters)) {
       verdicts[p].verdict = Verdict::Error;
       verdicts[p].detail = *why;
       firstFailure[p] = 0;

@@ -49,6 +49,9 @@ struct JudgeSettings {
   // has written, whose content the exercise leaves to the program.
   bool strict = false;
   bool shrink = true;
+  // Interpreters that scripts may name on their #! line besides the known
+  // ones (--interpreter), as paths or names.
+  std::vector<std::string> interpreters;
 };
 
 // Judges each program on sessions, in that order: a program's verdict is

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -124,9 +125,63 @@ ssize_t writeQuietly(int fd, const char* bytes, std::size_t size) {
   return written;
 }
 
+// The interpreters a script may name on its #! line, by name: shells and
+// the usual scripting languages, with a version after the name or not
+// (python3.11). Nothing else, so that a script cannot hand its sessions
+// over to a program that answers for it, such as TestQueue itself.
+constexpr const char* kInterpreters[] = {"sh",     "bash",    "dash", "ksh",  "zsh",
+                                         "python", "python3", "perl", "ruby", "node",
+                                         "nodejs", "php",     "lua"};
+
+bool isKnownInterpreter(const std::string& name) {
+  for (const char* known : kInterpreters) {
+    const std::size_t size = std::strlen(known);
+    if (name.compare(0, size, known) == 0 &&
+        name.find_first_not_of("0123456789.", size) == std::string::npos)
+      return true;
+  }
+  return false;
+}
+
+// Why a script's #! line is refused, or nothing: it must end with a plain
+// line end, and name a known interpreter, directly or through env, or one
+// of those allowed.
+std::optional<std::string> refusedInterpreter(const std::string& program,
+                                              const std::vector<std::string>& allowed) {
+  std::ifstream file(program, std::ios::binary);
+  std::string line;
+  std::getline(file, line);
+  if (!line.empty() && line.back() == '\r')
+    return std::string(
+        "has a #! line that ends with a carriage return (CRLF line ends): the "
+        "system would look for an interpreter whose name ends in \\r; save it "
+        "with LF line ends");
+  std::istringstream words(line.substr(2));
+  std::string path;
+  words >> path;
+  std::string name = baseName(path);
+  if (name == "env")
+    for (std::string word; words >> word;)
+      if (word[0] != '-') {
+        name = word;
+        break;
+      }
+  if (path.empty()) return std::string("has a #! line that names no interpreter");
+  if (isKnownInterpreter(baseName(name)) ||
+      std::find(allowed.begin(), allowed.end(), path) != allowed.end() ||
+      std::find(allowed.begin(), allowed.end(), name) != allowed.end())
+    return std::nullopt;
+  std::string known;
+  for (const char* each : kInterpreters) known += (known.empty() ? "" : ", ") + std::string(each);
+  return "has a #! line that names " + (name == baseName(path) ? path : name) +
+         ", which is not an interpreter the judge runs scripts with (" + known +
+         "); --interpreter PATH allows another";
+}
+
 }  // namespace
 
-std::optional<std::string> cannotRun(const std::string& program) {
+std::optional<std::string> cannotRun(const std::string& program,
+                                     const std::vector<std::string>& interpreters) {
   struct stat info;
   if (stat(program.c_str(), &info) != 0)
     return "cannot be found: " + std::string(std::strerror(errno));
@@ -135,7 +190,8 @@ std::optional<std::string> cannotRun(const std::string& program) {
   std::ifstream file(program, std::ios::binary);
   unsigned char header[20] = {};
   file.read(reinterpret_cast<char*>(header), sizeof header);
-  if (file.gcount() >= 2 && header[0] == '#' && header[1] == '!') return std::nullopt;
+  if (file.gcount() >= 2 && header[0] == '#' && header[1] == '!')
+    return refusedInterpreter(program, interpreters);
   if (file.gcount() >= 2 && header[0] == 'M' && header[1] == 'Z')
     return std::string("is a Windows program, not one for Linux");
   if (file.gcount() < 20 || std::memcmp(header, ELFMAG, SELFMAG) != 0)

@@ -83,7 +83,9 @@ class ProgramRunner {
 int runnerMain(int argc, char** argv);
 
 // Why a program cannot run at all (missing, not executable, built for
-// another machine), or nothing when it may.
-std::optional<std::string> cannotRun(const std::string& program);
+// another machine, a script whose #! line names no known interpreter nor
+// one of interpreters), or nothing when it may.
+std::optional<std::string> cannotRun(const std::string& program,
+                                     const std::vector<std::string>& interpreters = {});
 
 #endif

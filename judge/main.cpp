@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -40,6 +41,8 @@ const char kUsage[] =
     "  --jobs N            runs at once (default: the number of cores)\n"
     "  --json FILE         the results as JSON\n"
     "  --junit FILE        the results as JUnit XML\n"
+    "  --interpreter PATH  scripts may name PATH on their #! line too (besides sh,\n"
+    "                      bash, python3, perl, ruby, node, php, lua and the like)\n"
     "  --no-sandbox        run without bubblewrap, with limits only\n"
     "  --no-shrink         explain the failing session as it is\n"
     "  --save-sessions DIR write every session's input to DIR/NAME.in, then judge\n"
@@ -60,6 +63,7 @@ struct Options {
   bool sandbox = true;
   bool shrink = true;
   std::string saveSessions;
+  std::vector<std::string> interpreters;
 };
 
 [[noreturn]] void usageError(const std::string& what) {
@@ -67,12 +71,14 @@ struct Options {
   std::exit(2);
 }
 
-long long number(const std::string& option, const char* text, long long least) {
+// A whole number from least to most, checked before the caller narrows it.
+long long number(const std::string& option, const char* text, long long least, long long most) {
   char* end = nullptr;
   errno = 0;
   const long long value = std::strtoll(text, &end, 10);
-  if (errno != 0 || end == text || *end != '\0' || value < least)
-    usageError(option + " takes a whole number of at least " + std::to_string(least));
+  if (errno != 0 || end == text || *end != '\0' || value < least || value > most)
+    usageError(option + " takes a whole number from " + std::to_string(least) + " to " +
+               std::to_string(most));
   return value;
 }
 
@@ -91,9 +97,10 @@ Options parse(int argc, char** argv) {
       std::cout << "testqueue-judge " << TESTQUEUE_VERSION << "\n";
       std::exit(0);
     } else if (arg == "--random") {
-      options.random = static_cast<int>(number(arg, value(), 0));
+      options.random = static_cast<int>(number(arg, value(), 0, 10000000));
     } else if (arg == "--seed") {
-      options.seed = static_cast<std::uint64_t>(number(arg, value(), 0));
+      options.seed = static_cast<std::uint64_t>(
+          number(arg, value(), 0, std::numeric_limits<long long>::max()));
     } else if (arg == "--sessions-dir") {
       options.sessionsDir = value();
     } else if (arg == "--strict") {
@@ -106,11 +113,13 @@ Options parse(int argc, char** argv) {
           options.timeoutSeconds > 3600)
         usageError("--timeout takes seconds, more than 0 and at most 3600");
     } else if (arg == "--jobs") {
-      options.jobs = static_cast<int>(number(arg, value(), 1));
+      options.jobs = static_cast<int>(number(arg, value(), 1, 4096));
     } else if (arg == "--json") {
       options.json = value();
     } else if (arg == "--junit") {
       options.junit = value();
+    } else if (arg == "--interpreter") {
+      options.interpreters.emplace_back(value());
     } else if (arg == "--no-sandbox") {
       options.sandbox = false;
     } else if (arg == "--save-sessions") {
@@ -195,6 +204,7 @@ int main(int argc, char** argv) {
     settings.limits.timeout =
         std::chrono::milliseconds(static_cast<long long>(options.timeoutSeconds * 1000));
     settings.strict = options.strict;
+    settings.interpreters = options.interpreters;
     settings.jobs = options.jobs > 0 ? options.jobs : coresAvailable();
     settings.shrink = options.shrink;
 

@@ -65,7 +65,16 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"NoProgram", {}, "no PROGRAM to judge"},
         UsageCase{"UnknownOption", {"--fast", "x"}, "unknown option --fast"},
         UsageCase{"MissingValue", {"x", "--random"}, "--random needs a value"},
-        UsageCase{"NoJobs", {"--jobs", "0", "x"}, "--jobs takes a whole number of at least 1"},
+        UsageCase{"NoJobs", {"--jobs", "0", "x"}, "--jobs takes a whole number from 1 to 4096"},
+        // Checked before they are narrowed to an int, where they would wrap.
+        UsageCase{"RandomBeyond32Bits",
+                  {"--random", "4294967297", "x"},
+                  "--random takes a whole number from 0 to 10000000"},
+        UsageCase{"RandomBeyondAnInt",
+                  {"--random", "2147483648", "x"},
+                  "--random takes a whole number from 0 to 10000000"},
+        UsageCase{"JobsBeyondAnInt", {"--jobs", "4294967297", "x"}, "--jobs takes a whole number"},
+        UsageCase{"InterpreterWithoutAPath", {"x", "--interpreter"}, "--interpreter needs a value"},
         UsageCase{"NegativeTimeout", {"--timeout", "-1", "x"}, "--timeout takes seconds"},
         UsageCase{"NoSessionsFolder",
                   {"--sessions-dir", "/nonexistent", "x"},
@@ -138,8 +147,45 @@ INSTANTIATE_TEST_SUITE_P(
                     UnstartableCase{"AnotherMachine", kArmElf, sizeof kArmElf - 1, 0755,
                                     "is built for another machine"},
                     UnstartableCase{"NoProgramAtAll", "hello\n", 6, 0755,
-                                    "is neither a program for this machine"}),
+                                    "is neither a program for this machine"},
+                    // A script may not hand its sessions to a program that
+                    // answers for it, TestQueue least of all.
+                    UnstartableCase{"HandsOverToTheReference", "#!/usr/bin/TestQueue\n", 21, 0755,
+                                    "has a #! line that names /usr/bin/TestQueue, which is not an "
+                                    "interpreter"},
+                    UnstartableCase{"HandsOverThroughEnv", "#!/usr/bin/env TestQueue\n", 25, 0755,
+                                    "has a #! line that names TestQueue, which is not an "
+                                    "interpreter"},
+                    UnstartableCase{"ShebangWithCrlf", "#!/bin/sh\r\necho\r\n", 17, 0755,
+                                    "has a #! line that ends with a carriage return"},
+                    UnstartableCase{"ShebangOfNothing", "#!\n", 3, 0755,
+                                    "has a #! line that names no interpreter"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Known interpreters pass, by path, through env or with a version; one the
+// judge does not know passes only when --interpreter names it.
+TEST(Interpreters, KnownOnesRunAndAnotherOnlyWhenAllowed) {
+  const std::string dir = testing::TempDir();
+  const auto script = [&](const std::string& name, const std::string& text) {
+    const std::string path = dir + "interpreter_" + name;
+    std::ofstream(path, std::ios::binary) << text;
+    chmod(path.c_str(), 0755);
+    return path;
+  };
+  const std::string bySh = script("sh", "#!/bin/sh\nexit 3\n");
+  const std::string byEnv =
+      script("env", "#!/usr/bin/env -S python3 -u\nimport sys\nsys.exit(3)\n");
+  const std::string byCat = script("cat", "#!/bin/cat\n");
+  const Ran known = judge({"--random", "1", "--no-shrink", bySh, byEnv});
+  EXPECT_EQ(known.output.find("error  "), std::string::npos) << known.output;
+  const Ran refused = judge({"--random", "1", byCat});
+  EXPECT_NE(refused.output.find("error  " + byCat + ": has a #! line that names /bin/cat"),
+            std::string::npos)
+      << refused.output;
+  const Ran allowed = judge({"--random", "1", "--no-shrink", "--interpreter", "/bin/cat", byCat});
+  EXPECT_EQ(allowed.output.find("error  "), std::string::npos) << allowed.output;
+  EXPECT_NE(allowed.output.find("fail  " + byCat), std::string::npos) << allowed.output;
+}
 
 // ---- Colour ----
 
