@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <map>
 
+#include "Explain.h"
+
 namespace {
 
 std::string stateId(const TOura& queue) {
@@ -16,7 +18,7 @@ std::vector<std::pair<std::string, std::string>> everyItem() {
   std::vector<std::pair<std::string, std::string>> items;
   for (const Answer& answer : menuAnswers())
     items.emplace_back(std::string("answer ") + answer.id,
-                       std::string("give the answer \"") + answer.text + "\"");
+                       std::string("give the answer \"") + visible(answer.text) + "\"");
   items.emplace_back("insert-into-full", "insert into a full queue");
   items.emplace_back("remove-from-empty", "remove from an empty queue");
   items.emplace_back("create-while-holding", "create the queue again while it holds elements");

@@ -240,12 +240,10 @@ std::vector<ProgramVerdict> judgePrograms(const std::vector<std::string>& progra
   const std::size_t count = programs.size();
   std::vector<ProgramVerdict> verdicts(count);
   std::vector<std::atomic<std::size_t>> firstFailure(count);
-  std::vector<std::atomic<std::size_t>> runs(count);
   std::vector<std::vector<Outcome>> failures(count, std::vector<Outcome>(sessions.size()));
   for (std::size_t p = 0; p < count; ++p) {
     verdicts[p].program = programs[p];
     firstFailure[p] = sessions.size();
-    runs[p] = 0;
     if (const auto why = cannotRun(programs[p], settings.interpreters)) {
       verdicts[p].verdict = Verdict::Error;
       verdicts[p].detail = *why;
@@ -274,7 +272,6 @@ std::vector<ProgramVerdict> judgePrograms(const std::vector<std::string>& progra
       outcome.verdict = Verdict::Error;
       outcome.detail = error.what();
     }
-    ++runs[p];
     if (outcome.verdict == Verdict::Pass) return;
     const std::lock_guard<std::mutex> lock(guard);
     failures[p][s] = std::move(outcome);
@@ -285,9 +282,18 @@ std::vector<ProgramVerdict> judgePrograms(const std::vector<std::string>& progra
   runners.clear();
   parallelFor(count, jobs, [&](std::size_t p, int) {
     ProgramVerdict& verdict = verdicts[p];
-    verdict.sessionsRun = runs[p];
+    // The sessions judged: every one, or those up to the first failure.
+    // Which later ones also ran depends on how the workers were scheduled,
+    // so they are not counted, and a seed gives the same report whatever
+    // --jobs.
+    verdict.sessionsRun = std::min(firstFailure[p] + 1, sessions.size());
     verdict.failedSession = firstFailure[p];
-    if (verdict.verdict == Verdict::Error || firstFailure[p] == sessions.size()) return;
+    if (verdict.verdict == Verdict::Error) {  // it could not run at all
+      verdict.sessionsRun = 0;
+      verdict.failedSession = sessions.size();
+      return;
+    }
+    if (firstFailure[p] == sessions.size()) return;
     const std::size_t s = firstFailure[p];
     const Outcome& failed = failures[p][s];
     verdict.verdict = failed.verdict;

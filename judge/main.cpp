@@ -144,6 +144,22 @@ int coresAvailable() {
   return 1;
 }
 
+// Refuses, before any grading, a report file that could not be written
+// after it: an existing file without write permission, or a folder that
+// does not exist or cannot take a new file.
+void checkWritable(const std::string& option, const std::string& path) {
+  if (path.empty()) return;
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "."
+                             : slash == 0               ? "/"
+                                                        : path.substr(0, slash);
+  const bool writable = access(path.c_str(), F_OK) == 0 ? access(path.c_str(), W_OK) == 0
+                                                        : access(folder.c_str(), W_OK | X_OK) == 0;
+  if (!writable)
+    throw std::runtime_error("cannot write the " + option + " file " + path + ": " +
+                             std::strerror(errno));
+}
+
 void writeFile(const std::string& path, void (*write)(std::ostream&, const JudgeSummary&),
                const JudgeSummary& summary) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
@@ -160,6 +176,8 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   const Options options = parse(argc, argv);
   try {
+    checkWritable("--json", options.json);
+    checkWritable("--junit", options.junit);
     std::vector<Session> sessions;
     std::vector<std::string> teacherMisses;
     if (!options.sessionsDir.empty()) {

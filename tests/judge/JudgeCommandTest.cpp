@@ -131,6 +131,11 @@ TEST_P(Unstartable, GetAnErrorVerdictThatSaysWhy) {
   EXPECT_EQ(ran.status, 1);
   EXPECT_NE(ran.output.find("error  " + path + ": " + GetParam().says), std::string::npos)
       << ran.output;
+  // It ran in no session, so none is named.
+  const std::size_t line = ran.output.find("error  " + path);
+  EXPECT_EQ(ran.output.substr(line, ran.output.find('\n', line) - line).find(", in session"),
+            std::string::npos)
+      << ran.output;
   EXPECT_NE(ran.output.find("pass  " + kStudents + "/student_faithful"), std::string::npos);
 }
 
@@ -185,6 +190,53 @@ TEST(Interpreters, KnownOnesRunAndAnotherOnlyWhenAllowed) {
   const Ran allowed = judge({"--random", "1", "--no-shrink", "--interpreter", "/bin/cat", byCat});
   EXPECT_EQ(allowed.output.find("error  "), std::string::npos) << allowed.output;
   EXPECT_NE(allowed.output.find("fail  " + byCat), std::string::npos) << allowed.output;
+}
+
+// ---- Reports ----
+
+std::string readAll(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// The report's one timing, which no seed fixes, left out.
+std::string withoutTimes(std::string json) {
+  for (std::size_t at = json.find("\"shrink_ms\": "); at != std::string::npos;
+       at = json.find("\"shrink_ms\": ", at + 1))
+    json.erase(at + 13, json.find_first_not_of("0123456789", at + 13) - (at + 13));
+  return json;
+}
+
+TEST(Reports, AreTheSameForASeedWhateverTheJobs) {
+  const std::string dir = testing::TempDir();
+  std::string reports[2];
+  const char* jobs[2] = {"1", "6"};
+  for (int i = 0; i < 2; ++i) {
+    const std::string path = dir + "jobs_" + jobs[i] + ".json";
+    const Ran ran =
+        judge({"--random", "40", "--seed", "7", "--jobs", jobs[i], "--json", path,
+               kStudents + "/student_faithful", kStudents + "/student_fault_full_no_modulo",
+               kStudents + "/student_fault_message_dot"});
+    EXPECT_EQ(ran.status, 1) << ran.output << ran.errors;
+    reports[i] = withoutTimes(readAll(path));
+  }
+  EXPECT_FALSE(reports[0].empty());
+  EXPECT_EQ(reports[0], reports[1]);
+}
+
+TEST(Reports, AFileThatCannotBeWrittenIsRefusedBeforeAnyGrading) {
+  const std::string junit = testing::TempDir() + "refused.xml";
+  std::remove(junit.c_str());
+  const Ran ran = judge({"--random", "1", "--json", "/nonexistent/folder/report.json", "--junit",
+                         junit, kStudents + "/student_faithful"});
+  EXPECT_EQ(ran.status, 2);
+  EXPECT_NE(ran.errors.find("cannot write the --json file /nonexistent/folder/report.json"),
+            std::string::npos)
+      << ran.errors;
+  EXPECT_EQ(ran.output.find("sessions (seed"), std::string::npos) << "it graded first";
+  EXPECT_NE(access(junit.c_str(), F_OK), 0) << "the JUnit file was written all the same";
 }
 
 // ---- Colour ----
