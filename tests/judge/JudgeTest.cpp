@@ -336,7 +336,11 @@ TEST(Coverage, SaysWhatATeachersSessionsNeverTry) {
   EXPECT_TRUE(
       says("your sessions never print the array (6) at front 0 with 0 elements, nor in 24 "
            "more states"));
-  EXPECT_FALSE(says("your sessions never give the answer \"... klhsh DhmiourgiaOura\n\""));
+  EXPECT_FALSE(says("your sessions never give the answer \"... klhsh DhmiourgiaOura\\n\""));
+  // A quoted answer shows its line end as \n, on one line.
+  EXPECT_TRUE(says("your sessions never give the answer \"... gemath\\n\""));
+  for (const std::string& sentence : missing)
+    EXPECT_EQ(sentence.find('\n'), std::string::npos) << sentence;
 }
 
 // ---- Shrinking, on its own ----
