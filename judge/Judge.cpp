@@ -24,12 +24,30 @@ struct Outcome {
   RunResult run;
 };
 
+constexpr const char* kWritesToStderr = "it writes to standard error";
+
+// The first lines a program wrote to standard error, quoted, or nothing.
+std::string stderrQuoted(const RunResult& run) {
+  if (run.errorBytes == 0) return "";
+  std::string text = "Its standard error began (" + std::to_string(run.errorBytes) +
+                     (run.errorBytes == 1 ? " byte" : " bytes") + " in all):\n";
+  std::size_t begin = 0;
+  for (int line = 0; line < 5 && begin < run.errors.size(); ++line) {
+    const std::size_t end = run.errors.find('\n', begin);
+    const std::size_t next = end == std::string::npos ? run.errors.size() : end + 1;
+    text += "  | " + visible(std::string_view(run.errors).substr(begin, next - begin)) + "\n";
+    begin = next;
+  }
+  return text;
+}
+
 std::string signalName(int signal) {
   const char* abbreviation = sigabbrev_np(signal);
   return abbreviation ? std::string("SIG") + abbreviation : "signal " + std::to_string(signal);
 }
 
-Outcome compare(RunResult run, const ReferenceRun& expected, const RunLimits& limits, bool strict) {
+Outcome compare(RunResult run, const ReferenceRun& expected, const JudgeSettings& settings) {
+  const RunLimits& limits = settings.limits;
   Outcome outcome;
   switch (run.ending) {
     case RunResult::Ending::NotStarted:
@@ -54,11 +72,15 @@ Outcome compare(RunResult run, const ReferenceRun& expected, const RunLimits& li
         outcome.detail =
             "exit status " + std::to_string(run.value) + ", not " + std::to_string(expected.status);
       }
-      if (const Difference difference = firstDifference(expected, run.output, strict);
+      if (const Difference difference = firstDifference(expected, run.output, settings.strict);
           !difference.same) {
         outcome.verdict = Verdict::Fail;
         outcome.detail = "the output differs from round " + std::to_string(difference.step) +
                          (outcome.detail.empty() ? "" : "; " + outcome.detail);
+      }
+      if (run.errorBytes > 0 && !settings.allowStderr) {
+        outcome.verdict = Verdict::Fail;
+        outcome.detail += (outcome.detail.empty() ? "" : "; ") + std::string(kWritesToStderr);
       }
       break;
   }
@@ -133,7 +155,7 @@ Counterexample shrinkAndExplain(const Session& session, const Outcome& failed,
       const ReferenceRun reference = runReference(candidate);
       if (!admissible(candidate, reference, session, expected)) return false;
       Outcome outcome = compare(runner.run(candidate, limitsFor(settings.limits, reference)),
-                                reference, settings.limits, settings.strict);
+                                reference, settings);
       if (outcome.verdict == Verdict::Pass || outcome.verdict == Verdict::Timeout ||
           outcome.verdict == Verdict::Error)
         return false;
@@ -167,7 +189,11 @@ Counterexample shrinkAndExplain(const Session& session, const Outcome& failed,
                               ", the reference with " + std::to_string(reference.status)
                     : last.verdict == Verdict::Fail ? ""
                                                     : last.detail;
-  example.explanation = explainFailure(input, reference, last.run.output, how, settings.strict);
+  if (last.verdict == Verdict::Fail && last.run.errorBytes > 0 && !settings.allowStderr)
+    how += (how.empty() ? "" : "; and ") + std::string("your program writes to standard error, ") +
+           "where the exercise writes nothing (--allow-stderr lets it)";
+  example.explanation = explainFailure(input, reference, last.run.output, how, settings.strict) +
+                        stderrQuoted(last.run);
   return example;
 }
 
@@ -266,8 +292,7 @@ std::vector<ProgramVerdict> judgePrograms(const std::vector<std::string>& progra
       std::unique_ptr<ProgramRunner>& runner = runners[worker][p];
       if (!runner) runner = std::make_unique<ProgramRunner>(programs[p], plan);
       const RunLimits limits = limitsFor(settings.limits, reference(s));
-      outcome = compare(runner->run(sessions[s].input, limits), reference(s), settings.limits,
-                        settings.strict);
+      outcome = compare(runner->run(sessions[s].input, limits), reference(s), settings);
     } catch (const std::exception& error) {
       outcome.verdict = Verdict::Error;
       outcome.detail = error.what();

@@ -48,6 +48,9 @@ struct JudgeSettings {
   // Compares every slot of a printout of the array, also those no insert
   // has written, whose content the exercise leaves to the program.
   bool strict = false;
+  // Lets a program write to standard error, which by default fails it:
+  // the exercise writes nothing there.
+  bool allowStderr = false;
   bool shrink = true;
   // Interpreters that scripts may name on their #! line besides the known
   // ones (--interpreter), as paths or names.

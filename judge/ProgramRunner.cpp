@@ -331,16 +331,20 @@ RunResult ProgramRunner::run(std::string_view input, const RunLimits& limits) {
   if (socket_ < 0) start();
   int in[2];
   int out[2];
-  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) fail("pipe");
+  int err[2];
+  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
+    fail("pipe");
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limits.timeout).count();
   const RunRequest request{static_cast<std::uint32_t>(seconds + 1), std::uint64_t{1} << 30,
                            std::uint64_t{16} << 20, 256};
-  const int given[2] = {in[0], out[1]};
-  const bool sent = sendWithDescriptors(socket_, &request, sizeof request, given, 2);
+  const int given[kRunDescriptors] = {in[0], out[1], err[1]};
+  const bool sent = sendWithDescriptors(socket_, &request, sizeof request, given, kRunDescriptors);
   close(in[0]);
   close(out[1]);
+  close(err[1]);
   fcntl(in[1], F_SETFL, O_NONBLOCK);
   fcntl(out[0], F_SETFL, O_NONBLOCK);
+  fcntl(err[0], F_SETFL, O_NONBLOCK);
 
   RunResult result;
   std::optional<RunReport> report;
@@ -348,6 +352,7 @@ RunResult ProgramRunner::run(std::string_view input, const RunLimits& limits) {
   std::size_t written = 0;
   int toProgram = in[1];
   int fromProgram = out[0];
+  int errorsOfProgram = err[0];
   if (input.empty() || !sent) {
     close(toProgram);
     toProgram = -1;
@@ -361,7 +366,7 @@ RunResult ProgramRunner::run(std::string_view input, const RunLimits& limits) {
     deadline = Clock::now() + std::chrono::seconds(5);  // for the runner's report
   };
   char buffer[65536];
-  while (sent && (!report || fromProgram >= 0)) {
+  while (sent && (!report || fromProgram >= 0 || errorsOfProgram >= 0)) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) {
@@ -369,9 +374,11 @@ RunResult ProgramRunner::run(std::string_view input, const RunLimits& limits) {
       stopRun(RunResult::Ending::TimedOut);
       continue;
     }
-    pollfd watched[3] = {
-        {toProgram, POLLOUT, 0}, {fromProgram, POLLIN, 0}, {report ? -1 : socket_, POLLIN, 0}};
-    if (poll(watched, 3, static_cast<int>(left)) < 0 && errno != EINTR) break;
+    pollfd watched[4] = {{toProgram, POLLOUT, 0},
+                         {fromProgram, POLLIN, 0},
+                         {report ? -1 : socket_, POLLIN, 0},
+                         {errorsOfProgram, POLLIN, 0}};
+    if (poll(watched, 4, static_cast<int>(left)) < 0 && errno != EINTR) break;
     if (toProgram >= 0 && watched[0].revents != 0) {
       const ssize_t n = writeQuietly(toProgram, input.data() + written, input.size() - written);
       if (n > 0) written += static_cast<std::size_t>(n);
@@ -392,6 +399,19 @@ RunResult ProgramRunner::run(std::string_view input, const RunLimits& limits) {
         stopRun(RunResult::Ending::OutputLimit);
       }
     }
+    if (errorsOfProgram >= 0 && watched[3].revents != 0) {
+      // The first of it is kept to show; the rest is only counted.
+      const ssize_t n = read(errorsOfProgram, buffer, sizeof buffer);
+      if (n > 0) {
+        result.errorBytes += static_cast<std::size_t>(n);
+        const std::size_t room = RunResult::kErrorsKept - result.errors.size();
+        result.errors.append(buffer, std::min(room, static_cast<std::size_t>(n)));
+      }
+      if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+        close(errorsOfProgram);
+        errorsOfProgram = -1;
+      }
+    }
     if (!report && watched[2].revents != 0) {
       RunReport got{};
       if (recv(socket_, &got, sizeof got, 0) != sizeof got) break;
@@ -402,6 +422,7 @@ RunResult ProgramRunner::run(std::string_view input, const RunLimits& limits) {
   }
   if (toProgram >= 0) close(toProgram);
   if (fromProgram >= 0) close(fromProgram);
+  if (errorsOfProgram >= 0) close(errorsOfProgram);
   if (!report) {
     // A runner that does not answer is ended; the next run starts another.
     stop();

@@ -55,6 +55,10 @@ struct RunResult {
   Ending ending = Ending::Exited;
   int value = 0;
   std::string output;
+  // Its standard error: the first kErrorsKept bytes, and how many in all.
+  static constexpr std::size_t kErrorsKept = 4096;
+  std::string errors;
+  std::size_t errorBytes = 0;
 };
 
 class ProgramRunner {

@@ -92,7 +92,7 @@ struct Start {
   setpgid(0, 0);
   dup2(fds[0], 0);
   dup2(fds[1], 1);
-  dup2(kRunnerNull, 2);
+  dup2(fds[2], 2);
   close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
   const auto limit = [](int resource, rlim_t soft, rlim_t hard) {
     const rlimit value{soft, hard};
@@ -129,8 +129,7 @@ bool serveRun(const char* program, bool sandboxed, const char* scratch, const Ru
                     std::string("TMPDIR=") + scratch};
   const pid_t pid = fork();
   if (pid == 0) startProgram(start, fds, request, scratch, errorPipe[1]);
-  close(fds[0]);
-  close(fds[1]);
+  for (int i = 0; i < kRunDescriptors; ++i) close(fds[i]);
   close(errorPipe[1]);
   RunReport report{static_cast<std::int32_t>(RunResult::Ending::Exited), 0};
   int startError = 0;
@@ -150,7 +149,7 @@ bool serveRun(const char* program, bool sandboxed, const char* scratch, const Ru
       if (ready < 0 && errno != EINTR) break;
       if (watched[0].revents != 0) {
         char kill[8];
-        int unused[2] = {-1, -1};
+        int unused[kRunDescriptors] = {-1, -1, -1};
         if (receiveWithDescriptors(kRunnerSocket, kill, sizeof kill, unused) <= 0) judgeGone = true;
         ::kill(-pid, SIGKILL);
         if (sandboxed) ::kill(-1, SIGKILL);
@@ -182,22 +181,20 @@ int runnerMain(int argc, char** argv) {
   close_range(kRunnerSocket + 1, ~0U, 0);
   prctl(PR_SET_DUMPABLE, 0);
   if (!sandboxed) prctl(PR_SET_CHILD_SUBREAPER, 1);
-  // The runs' standard error, open once for all of them.
-  if (open("/dev/null", O_WRONLY) != kRunnerNull) return 2;
   // Runs start with every signal's default, whatever the judge was given
   // (nohup ignores SIGHUP): the runner keeps none but its own SIGPIPE.
   for (int signal = 1; signal < NSIG; ++signal) std::signal(signal, SIG_DFL);
   std::signal(SIGPIPE, SIG_IGN);
   for (;;) {
     RunRequest request{};
-    int fds[2] = {-1, -1};
+    int fds[kRunDescriptors] = {-1, -1, -1};
     const ssize_t got = receiveWithDescriptors(kRunnerSocket, &request, sizeof request, fds);
     // The judge has gone. _exit: nothing of the judge's own runs at exit.
     if (got <= 0) _exit(0);
-    if (got != sizeof request || fds[0] < 0 || fds[1] < 0) {
+    if (got != sizeof request || fds[0] < 0 || fds[1] < 0 || fds[2] < 0) {
       // A kill that came after its run ended.
-      if (fds[0] >= 0) close(fds[0]);
-      if (fds[1] >= 0) close(fds[1]);
+      for (const int fd : fds)
+        if (fd >= 0) close(fd);
       continue;
     }
     if (!serveRun(program, sandboxed, scratch, request, fds)) _exit(0);

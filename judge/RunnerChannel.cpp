@@ -3,6 +3,7 @@
 #include <ftw.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,7 +14,7 @@ bool sendWithDescriptors(int socket, const void* bytes, std::size_t size, const 
   msghdr message{};
   message.msg_iov = &part;
   message.msg_iovlen = 1;
-  alignas(cmsghdr) char control[CMSG_SPACE(2 * sizeof(int))] = {};
+  alignas(cmsghdr) char control[CMSG_SPACE(kRunDescriptors * sizeof(int))] = {};
   if (count > 0) {
     message.msg_control = control;
     message.msg_controllen = CMSG_SPACE(count * sizeof(int));
@@ -31,7 +32,7 @@ ssize_t receiveWithDescriptors(int socket, void* bytes, std::size_t size, int* f
   msghdr message{};
   message.msg_iov = &part;
   message.msg_iovlen = 1;
-  alignas(cmsghdr) char control[CMSG_SPACE(2 * sizeof(int))] = {};
+  alignas(cmsghdr) char control[CMSG_SPACE(kRunDescriptors * sizeof(int))] = {};
   message.msg_control = control;
   message.msg_controllen = sizeof control;
   ssize_t got;
@@ -39,7 +40,8 @@ ssize_t receiveWithDescriptors(int socket, void* bytes, std::size_t size, int* f
   while (got < 0 && errno == EINTR);
   for (cmsghdr* h = CMSG_FIRSTHDR(&message); h != nullptr; h = CMSG_NXTHDR(&message, h))
     if (h->cmsg_level == SOL_SOCKET && h->cmsg_type == SCM_RIGHTS)
-      std::memcpy(fds, CMSG_DATA(h), h->cmsg_len - CMSG_LEN(0));
+      std::memcpy(fds, CMSG_DATA(h),
+                  std::min(h->cmsg_len - CMSG_LEN(0), kRunDescriptors * sizeof(int)));
   return got;
 }
 

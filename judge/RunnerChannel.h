@@ -16,11 +16,12 @@
 // own binary arrives as descriptor 4, copied into the sandbox by bubblewrap.
 constexpr int kRunnerSocket = 3;
 constexpr int kRunnerBinary = 4;
-constexpr int kRunnerNull = 4;  // /dev/null, once the runner has started
 
-// What the judge asks of the runner: a run, with its standard input and
-// output as the two descriptors that come with it. A message of one byte
-// instead asks it to kill the run under way.
+// What the judge asks of the runner: a run, with its standard input,
+// output and error as the three descriptors that come with it. A message
+// of one byte instead asks it to kill the run under way.
+constexpr int kRunDescriptors = 3;
+
 struct RunRequest {
   std::uint32_t cpuSeconds;
   std::uint64_t memoryBytes;
@@ -34,13 +35,13 @@ struct RunReport {
   std::int32_t value;
 };
 
-// Sends a message with count descriptors (up to two). False when the
-// message did not go whole.
+// Sends a message with count descriptors (up to kRunDescriptors). False
+// when the message did not go whole.
 bool sendWithDescriptors(int socket, const void* bytes, std::size_t size, const int* fds,
                          int count);
 
-// Receives one message; its descriptors (up to two) go to fds. Returns its
-// size, 0 when the other side has gone, -1 on an error.
+// Receives one message; its descriptors (up to kRunDescriptors) go to fds.
+// Returns its size, 0 when the other side has gone, -1 on an error.
 ssize_t receiveWithDescriptors(int socket, void* bytes, std::size_t size, int* fds);
 
 // Removes everything inside folder, and not folder itself.

@@ -41,6 +41,7 @@ const char kUsage[] =
     "  --jobs N            runs at once (default: the number of cores)\n"
     "  --json FILE         the results as JSON\n"
     "  --junit FILE        the results as JUnit XML\n"
+    "  --allow-stderr      let programs write to standard error (by default it fails)\n"
     "  --interpreter PATH  scripts may name PATH on their #! line too (besides sh,\n"
     "                      bash, python3, perl, ruby, node, php, lua and the like)\n"
     "  --no-sandbox        run without bubblewrap, with limits only\n"
@@ -64,6 +65,7 @@ struct Options {
   bool shrink = true;
   std::string saveSessions;
   std::vector<std::string> interpreters;
+  bool allowStderr = false;
 };
 
 [[noreturn]] void usageError(const std::string& what) {
@@ -118,6 +120,8 @@ Options parse(int argc, char** argv) {
       options.json = value();
     } else if (arg == "--junit") {
       options.junit = value();
+    } else if (arg == "--allow-stderr") {
+      options.allowStderr = true;
     } else if (arg == "--interpreter") {
       options.interpreters.emplace_back(value());
     } else if (arg == "--no-sandbox") {
@@ -223,6 +227,7 @@ int main(int argc, char** argv) {
         std::chrono::milliseconds(static_cast<long long>(options.timeoutSeconds * 1000));
     settings.strict = options.strict;
     settings.interpreters = options.interpreters;
+    settings.allowStderr = options.allowStderr;
     settings.jobs = options.jobs > 0 ? options.jobs : coresAvailable();
     settings.shrink = options.shrink;
 

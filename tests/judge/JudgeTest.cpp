@@ -90,6 +90,7 @@ const std::vector<StudentCase> kFaultyStudents = {
     {"fault_exit_status", Verdict::Fail},
     {"fault_remove_no_empty_check", Verdict::Fail},
     {"fault_crash_on_remove", Verdict::Crash},
+    {"fault_debug_to_stderr", Verdict::Fail},
 };
 
 // A student's program judged with the default sessions, once however many
@@ -133,7 +134,7 @@ TEST_P(Counterexamples, ReplayAsADifferenceAndAreMinimalByLines) {
   const RunResult replay = runner.run(example.input, limits);
   EXPECT_TRUE(replay.ending != RunResult::Ending::Exited ||
               !firstDifference(reference, replay.output, false).same ||
-              replay.value != reference.status)
+              replay.value != reference.status || replay.errorBytes > 0)
       << visible(example.input);
 
   const std::string body = bodyOf(example.input);
@@ -147,10 +148,10 @@ TEST_P(Counterexamples, ReplayAsADifferenceAndAreMinimalByLines) {
     const ReferenceRun expected = runReference(candidate);
     if (!fixedForEveryProgram(candidate, expected)) continue;
     const RunResult run = runner.run(candidate, limits);
-    const bool differs =
-        run.ending != RunResult::Ending::TimedOut &&
-        (run.ending != RunResult::Ending::Exited ||
-         !firstDifference(expected, run.output, false).same || run.value != expected.status);
+    const bool differs = run.ending != RunResult::Ending::TimedOut &&
+                         (run.ending != RunResult::Ending::Exited ||
+                          !firstDifference(expected, run.output, false).same ||
+                          run.value != expected.status || run.errorBytes > 0);
     EXPECT_FALSE(differs) << "still fails without line " << drop + 1 << ": " << visible(candidate);
   }
 }
@@ -257,6 +258,36 @@ TEST(UnwrittenSlots, TheExplanationSaysTheyMatchAnyInteger) {
                 "A slot that no insert has written may print any integer in choice 6"),
             std::string::npos)
       << verdicts[0].counterexample->explanation;
+}
+
+// ---- Standard error ----
+
+TEST(StandardError, FailsAProgramThatWritesToItAndIsQuoted) {
+  const ProgramVerdict& verdict = judgedStudent("fault_debug_to_stderr");
+  EXPECT_NE(verdict.detail.find("it writes to standard error"), std::string::npos)
+      << verdict.detail;
+  ASSERT_TRUE(verdict.counterexample.has_value());
+  const std::string& text = verdict.counterexample->explanation;
+  EXPECT_NE(text.find("your program writes to standard error"), std::string::npos) << text;
+  EXPECT_NE(text.find("Its standard error began"), std::string::npos) << text;
+  EXPECT_NE(text.find("  | debug: choice "), std::string::npos) << text;
+}
+
+TEST(StandardError, AllowedWhenTheTeacherSaysSo) {
+  JudgeSettings settings;
+  settings.jobs = 4;
+  settings.allowStderr = true;
+  const auto verdicts =
+      judgePrograms({student("fault_debug_to_stderr")}, tourSessions(), planWith(true), settings);
+  EXPECT_EQ(verdictName(verdicts[0].verdict), std::string("pass")) << verdicts[0].detail;
+}
+
+TEST(StandardError, ACrashShowsWhatTheProgramSaidThere) {
+  const ProgramVerdict& verdict = judgedStudent("fault_crash_on_remove");
+  ASSERT_TRUE(verdict.counterexample.has_value());
+  EXPECT_NE(verdict.counterexample->explanation.find("  | remove: giving up on slot "),
+            std::string::npos)
+      << verdict.counterexample->explanation;
 }
 
 TEST(Explanation, NamesTheStateAndWhatEachSideDid) {

@@ -69,6 +69,7 @@ static int OuraApomakrynsh(TOura *q, TSoura *x) {
   if (OuraKeni(*q)) return 0;
 #endif
 #ifdef FAULT_CRASH_ON_REMOVE
+  fprintf(stderr, "remove: giving up on slot %d\n", q->front);
   abort();
 #endif
   TSoura_setValue(x, q->array[q->front]);
@@ -151,6 +152,9 @@ static int menu(void) {
     }
 #elif !defined(FAULT_NO_DISCARD)
     fgetc(in);
+#endif
+#ifdef FAULT_DEBUG_TO_STDERR
+    fprintf(stderr, "debug: choice %d\n", choice);
 #endif
     switch (choice) {
       case 0:
