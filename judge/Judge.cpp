@@ -146,7 +146,7 @@ Counterexample shrinkAndExplain(const Session& session, const Outcome& failed,
   Counterexample example;
   example.session = session.name;
   example.kind = session.kind;
-  if (settings.shrink && failed.verdict != Verdict::Timeout) {
+  if (settings.shrink) {
     // The session's ending stays as it is; what comes before it shrinks.
     const std::size_t endingBegin = expected.steps.back().inputBegin;
     const std::string body = input.substr(0, endingBegin);
@@ -156,26 +156,31 @@ Counterexample shrinkAndExplain(const Session& session, const Outcome& failed,
       if (!admissible(candidate, reference, session, expected)) return false;
       Outcome outcome = compare(runner.run(candidate, limitsFor(settings.limits, reference)),
                                 reference, settings);
-      if (outcome.verdict == Verdict::Pass || outcome.verdict == Verdict::Timeout ||
-          outcome.verdict == Verdict::Error)
+      // A timeout shrinks to a session that still times out, each try with
+      // a timeout of its own; any other failure, to one that still fails
+      // without timing out.
+      const bool timedOut = outcome.verdict == Verdict::Timeout;
+      if (outcome.verdict == Verdict::Pass || outcome.verdict == Verdict::Error ||
+          timedOut != (failed.verdict == Verdict::Timeout))
         return false;
       last = std::move(outcome);
       return true;
     };
     const auto started = std::chrono::steady_clock::now();
-    const Shrunk shrunk = shrinkSession(body, ending, stillFails);
+    const Shrunk shrunk = shrinkSession(body, ending, stillFails, {4000, settings.shrinkTime});
     example.shrinkMilliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(
                                      std::chrono::steady_clock::now() - started)
                                      .count();
     input = shrunk.input;
     example.shrinkTries = shrunk.tries;
-    example.shrunk = true;
+    example.minimal = shrunk.complete;
     // The last failing try may not be the result: run it once more.
     if (!stillFails(input)) {
       input = session.input;
       last = failed;
-      example.shrunk = false;
+      example.minimal = false;
     }
+    example.shrunk = input.size() < session.input.size();
   }
   const ReferenceRun reference = runReference(input);
   example.input = input;

@@ -5,6 +5,7 @@
 // reference's, the first failing session of each program shrunk and
 // explained.
 
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -29,7 +30,8 @@ struct Counterexample {
   std::string explanation;
   std::size_t shrinkTries = 0;
   long long shrinkMilliseconds = 0;
-  bool shrunk = false;  // false when it is the session as it was
+  bool shrunk = false;   // shrinking made it smaller than the session it came from
+  bool minimal = false;  // shrinking finished within its budget: 1-minimal by lines
 };
 
 struct ProgramVerdict {
@@ -52,6 +54,8 @@ struct JudgeSettings {
   // the exercise writes nothing there.
   bool allowStderr = false;
   bool shrink = true;
+  // How long shrinking one program's failing session may take.
+  std::chrono::milliseconds shrinkTime{10000};
   // Interpreters that scripts may name on their #! line besides the known
   // ones (--interpreter), as paths or names.
   std::vector<std::string> interpreters;

@@ -118,7 +118,8 @@ void writeHumanReport(std::ostream& out, const JudgeSummary& summary, bool colou
     out << "\n== " << visible(v.program) << ": " << verdictName(v.verdict) << ", from session "
         << example.session
         << (example.shrunk ? " (shrunk in " + std::to_string(example.shrinkTries) + " tries, " +
-                                 std::to_string(example.shrinkMilliseconds) + " ms)"
+                                 std::to_string(example.shrinkMilliseconds) + " ms" +
+                                 (example.minimal ? ")" : "; the time for shrinking ran out)")
                            : " (not shrunk)")
         << "\n"
         << example.explanation;
@@ -150,6 +151,7 @@ void writeJsonReport(std::ostream& out, const JudgeSummary& summary) {
           << (c.actualStatus ? std::to_string(*c.actualStatus) : "null")
           << ",\n      \"step\": " << c.step
           << ",\n      \"shrunk\": " << (c.shrunk ? "true" : "false")
+          << ",\n      \"minimal\": " << (c.minimal ? "true" : "false")
           << ",\n      \"shrink_ms\": " << c.shrinkMilliseconds
           << ",\n      \"explanation\": " << jsonString(c.explanation) << "\n    }}";
     } else {

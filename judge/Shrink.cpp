@@ -26,10 +26,13 @@ std::string joined(const std::vector<std::string>& lines) {
 
 class Shrinker {
  public:
-  Shrinker(std::string ending, const StillFails& fails, std::size_t budget)
-      : ending_(std::move(ending)), fails_(fails), budget_(budget) {}
+  Shrinker(std::string ending, const StillFails& fails, const ShrinkBudget& budget)
+      : ending_(std::move(ending)),
+        fails_(fails),
+        budget_(budget.tries),
+        deadline_(std::chrono::steady_clock::now() + budget.time) {}
 
-  bool out() const { return tries_ >= budget_; }
+  bool out() const { return tries_ >= budget_ || std::chrono::steady_clock::now() >= deadline_; }
   std::size_t tries() const { return tries_; }
 
   bool fails(const std::vector<std::string>& lines) {
@@ -81,7 +84,10 @@ class Shrinker {
     return removedAny;
   }
 
-  // Replaces each number with a smaller one: 0, 1, half of it, one less.
+  // Makes each number as small as it can be while the session still fails:
+  // 0, then the least that fails, found by halving the span between what
+  // passes and what fails, so a number of n digits costs about 3.3 n tries
+  // rather than one try for each step down.
   bool smallerNumbers(std::vector<std::string>& lines) {
     bool changed = false;
     for (std::string& line : lines)
@@ -93,21 +99,35 @@ class Shrinker {
         std::size_t end = at;
         while (end < line.size() && line[end] >= '0' && line[end] <= '9') ++end;
         const std::string digits = line.substr(at, end - at);
-        bool replaced = false;
-        if (digits.size() <= 18) {
+        const std::string kept = line;
+        const auto failsWith = [&](unsigned long long value) {
+          line.replace(at, end - at, std::to_string(value));
+          const bool failed = fails(lines);
+          line = kept;
+          return failed;
+        };
+        if (digits.size() <= 18 && std::stoull(digits) > 0) {
           const unsigned long long value = std::stoull(digits);
-          for (unsigned long long smaller : {0ULL, 1ULL, value / 2, value - 1}) {
-            if (value == 0 || smaller >= value) continue;
-            const std::string kept = line;
-            line.replace(at, end - at, std::to_string(smaller));
-            if (fails(lines)) {
-              replaced = changed = true;
-              break;
+          unsigned long long failing = value;  // fails: known
+          unsigned long long passing = 0;      // does not: tried, or taken so
+          if (failsWith(0)) {
+            failing = 0;
+          } else {
+            while (failing - passing > 1 && !out()) {
+              const unsigned long long middle = passing + (failing - passing) / 2;
+              if (failsWith(middle))
+                failing = middle;
+              else
+                passing = middle;
             }
-            line = kept;
+          }
+          if (failing < value) {
+            line.replace(at, end - at, std::to_string(failing));
+            changed = true;
+            end = at + std::to_string(failing).size();
           }
         }
-        if (!replaced) at = end;  // else look at the smaller number again
+        at = end;
       }
     return changed;
   }
@@ -116,13 +136,14 @@ class Shrinker {
   std::string ending_;
   const StillFails& fails_;
   std::size_t budget_;
+  std::chrono::steady_clock::time_point deadline_;
   std::size_t tries_ = 0;
 };
 
 }  // namespace
 
 Shrunk shrinkSession(const std::string& body, const std::string& ending, const StillFails& fails,
-                     std::size_t budget) {
+                     const ShrinkBudget& budget) {
   Shrinker shrinker(ending, fails, budget);
   std::vector<std::string> lines = splitLines(body);
   // Until nothing more goes: each round ends with a pass over single lines,

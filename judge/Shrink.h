@@ -3,8 +3,10 @@
 
 // Makes a failing session small: drops lines, then characters, then makes
 // numbers smaller, for as long as it still fails, and ends 1-minimal by
-// lines: without any one of its lines, it no longer fails.
+// lines: without any one of its lines, it no longer fails. A budget of
+// tries and of time bounds it; past either, what it has is the result.
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -15,11 +17,16 @@ using StillFails = std::function<bool(const std::string& input)>;
 struct Shrunk {
   std::string input;
   std::size_t tries = 0;  // inputs tried
-  bool complete = true;   // false when the budget of tries ran out first
+  bool complete = true;   // false when a budget ran out first: maybe not 1-minimal
+};
+
+struct ShrinkBudget {
+  std::size_t tries = 4000;
+  std::chrono::milliseconds time{10000};
 };
 
 // body is shrunk; ending (the line that ends the session) is kept after it.
 Shrunk shrinkSession(const std::string& body, const std::string& ending, const StillFails& fails,
-                     std::size_t budget = 4000);
+                     const ShrinkBudget& budget = {});
 
 #endif

@@ -46,6 +46,7 @@ const char kUsage[] =
     "                      bash, python3, perl, ruby, node, php, lua and the like)\n"
     "  --no-sandbox        run without bubblewrap, with limits only\n"
     "  --no-shrink         explain the failing session as it is\n"
+    "  --shrink-seconds S  how long shrinking one program's session may take (default 10)\n"
     "  --save-sessions DIR write every session's input to DIR/NAME.in, then judge\n"
     "  --help, --version\n"
     "\n"
@@ -66,6 +67,7 @@ struct Options {
   std::string saveSessions;
   std::vector<std::string> interpreters;
   bool allowStderr = false;
+  int shrinkSeconds = 10;
 };
 
 [[noreturn]] void usageError(const std::string& what) {
@@ -120,6 +122,8 @@ Options parse(int argc, char** argv) {
       options.json = value();
     } else if (arg == "--junit") {
       options.junit = value();
+    } else if (arg == "--shrink-seconds") {
+      options.shrinkSeconds = static_cast<int>(number(arg, value(), 0, 3600));
     } else if (arg == "--allow-stderr") {
       options.allowStderr = true;
     } else if (arg == "--interpreter") {
@@ -228,6 +232,7 @@ int main(int argc, char** argv) {
     settings.strict = options.strict;
     settings.interpreters = options.interpreters;
     settings.allowStderr = options.allowStderr;
+    settings.shrinkTime = std::chrono::seconds(options.shrinkSeconds);
     settings.jobs = options.jobs > 0 ? options.jobs : coresAvailable();
     settings.shrink = options.shrink;
 

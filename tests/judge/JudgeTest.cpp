@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Coverage.h"
@@ -260,6 +262,45 @@ TEST(UnwrittenSlots, TheExplanationSaysTheyMatchAnyInteger) {
       << verdicts[0].counterexample->explanation;
 }
 
+// ---- Shrinking within its budget ----
+
+// A program that takes 0.2 s a run and keeps elements in 16 bits: judged,
+// and its session shrunk, well within two minutes, to a few lines.
+TEST(ShrinkingBudget, ASlowProgramIsJudgedInTimeWithASmallCounterexample) {
+  std::vector<Session> sessions = tourSessions();
+  for (Session& session : randomSessions(20261224, 40)) sessions.push_back(std::move(session));
+  JudgeSettings settings;
+  settings.jobs = 8;
+  const auto started = std::chrono::steady_clock::now();
+  const auto verdicts =
+      judgePrograms({student("fault_slow_sixteen_bit")}, sessions, planWith(true), settings);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::minutes(2));
+  ASSERT_EQ(verdicts[0].verdict, Verdict::Fail) << verdicts[0].detail;
+  ASSERT_TRUE(verdicts[0].counterexample.has_value());
+  const Counterexample& example = *verdicts[0].counterexample;
+  EXPECT_TRUE(example.shrunk);
+  EXPECT_LE(linesOf(example.input).size(), 4U) << visible(example.input);
+  EXPECT_LE(example.shrinkMilliseconds, 12000);
+}
+
+// A timeout shrinks too, to a session that still times out, and is
+// explained as a timeout.
+TEST(ShrinkingBudget, ATimeoutIsShrunkAndNamed) {
+  JudgeSettings settings;
+  settings.jobs = 8;
+  settings.limits.timeout = std::chrono::milliseconds(300);
+  settings.shrinkTime = std::chrono::seconds(30);
+  const auto verdicts = judgePrograms({student("fault_hang_on_empty_order")}, tourSessions(),
+                                      planWith(true), settings);
+  ASSERT_EQ(verdicts[0].verdict, Verdict::Timeout) << verdicts[0].detail;
+  ASSERT_TRUE(verdicts[0].counterexample.has_value());
+  const Counterexample& example = *verdicts[0].counterexample;
+  EXPECT_TRUE(example.shrunk);
+  EXPECT_LE(linesOf(example.input).size(), 3U) << visible(example.input);
+  EXPECT_NE(example.explanation.find("still running after"), std::string::npos)
+      << example.explanation;
+}
+
 // ---- Standard error ----
 
 TEST(StandardError, FailsAProgramThatWritesToItAndIsQuoted) {
@@ -392,6 +433,35 @@ TEST_P(Shrinking, EndsAtTheSmallestSession) {
 }
 
 bool has(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+// A number that must stay above 32767 to fail, found by halving the span
+// between what passes and what fails: a few dozen tries, not one for each
+// step down from 40837.
+TEST(ShrinkingNumbers, HalveTheSpanToTheLeastThatFails) {
+  const auto beyond16Bits = [](const std::string& s) {
+    const std::size_t at = s.find("3 ");
+    return at != std::string::npos && std::stoll(s.substr(at + 2)) > 32767;
+  };
+  const Shrunk shrunk = shrinkSession("0\n3 40837\n", "9\n", beyond16Bits);
+  EXPECT_EQ(shrunk.input, "3 32768\n9\n");
+  EXPECT_LE(shrunk.tries, 60U);
+  EXPECT_TRUE(shrunk.complete);
+}
+
+TEST(ShrinkingBudget, StopsWhenItsTimeRunsOutAndSaysSo) {
+  // Fails while a line of 1 is left: some twenty tries to find that.
+  const auto slowlyFails = [](const std::string& s) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return has(s, "1\n");
+  };
+  std::string body;
+  for (int i = 0; i < 400; ++i) body += "1\n";
+  const auto started = std::chrono::steady_clock::now();
+  const Shrunk shrunk =
+      shrinkSession(body, "9\n", slowlyFails, {4000, std::chrono::milliseconds(200)});
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+  EXPECT_FALSE(shrunk.complete);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Shrinking,

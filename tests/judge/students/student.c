@@ -88,7 +88,13 @@ static void inspectQbyOrder(TOura q) {
     return;
   }
 #else
-  if (OuraKeni(q)) return;
+  if (OuraKeni(q)) {
+#ifdef FAULT_HANG_ON_EMPTY_ORDER
+    for (;;) {
+    }
+#endif
+    return;
+  }
 #endif
   do {
     TSoura_writeValue(stdout, q.array[i]);
@@ -132,8 +138,10 @@ static int menu(void) {
 #else
   in = stdin;
 #endif
-#ifdef OK_SLOW
+#if defined(OK_SLOW)
   usleep(300 * 1000);
+#elif defined(FAULT_SLOW_SIXTEEN_BIT)
+  usleep(200 * 1000);
 #endif
   do {
     printf("epilogh 0-6:");
@@ -178,6 +186,9 @@ static int menu(void) {
           printf("no input is read\n");
           break;
         }
+#ifdef FAULT_SLOW_SIXTEEN_BIT
+        toInsert = (short)toInsert; /* keeps elements in 16 bits */
+#endif
         TSoura_writeValue(stdout, toInsert);
 #ifdef FAULT_MESSAGE_WORD
         printf(OuraProsthesi(&queue, toInsert) ? "... eishx9ei to"
