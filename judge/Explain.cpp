@@ -113,6 +113,9 @@ std::size_t elementTextAt(std::string_view text) {
   return value >= INT32_MIN && value <= INT32_MAX ? at : 0;
 }
 
+// The most bytes too many that are taken for the end of a round's answer.
+constexpr std::size_t kMostExtraBytes = 64;
+
 }  // namespace
 
 Difference firstDifference(const ReferenceRun& expected, std::string_view actualOutput,
@@ -124,10 +127,12 @@ Difference firstDifference(const ReferenceRun& expected, std::string_view actual
   std::size_t free = 0;    // the next unwritten slot
   std::size_t step = 0;    // the round whose output holds want[at]
   std::size_t stepBegin = 0;
+  std::size_t previousBegin = 0;  // where the program's output for the round before began
   // Keeps step on the round that holds want[at]; the last one past the end.
   const auto follow = [&] {
     while (step + 1 < steps.size() && steps[step].outputEnd <= at) {
       ++step;
+      previousBegin = stepBegin;
       stepBegin = theirs - (at - steps[step].outputBegin);
     }
   };
@@ -147,6 +152,16 @@ Difference firstDifference(const ReferenceRun& expected, std::string_view actual
   }
   follow();
   const bool same = at == want.size() && theirs == actualOutput.size();
+  // Bytes too many at the end of a round show up at the first byte of the
+  // next: when a few bytes more and then the whole of the next round's
+  // answer follow there, they are the round before's.
+  if (!same && step > 0 && at == steps[step].outputBegin && theirs < actualOutput.size()) {
+    const std::string_view next =
+        std::string_view(want).substr(at, steps[step].outputEnd - steps[step].outputBegin);
+    const std::size_t extra = actualOutput.substr(theirs, kMostExtraBytes + next.size()).find(next);
+    if (!next.empty() && extra != std::string_view::npos && extra > 0)
+      return {false, step, at, theirs, std::min(previousBegin, actualOutput.size())};
+  }
   return {same, step + 1, at, theirs, std::min(stepBegin, actualOutput.size())};
 }
 

@@ -131,16 +131,25 @@ bool admissible(const std::string& candidate, const ReferenceRun& run, const Ses
   switch (original.kind) {
     case SessionKind::Strict:
       return true;
-    case SessionKind::Teacher:
-      return run.endingChoice.has_value() == originalRun.endingChoice.has_value();
+    case SessionKind::Teacher: {
+      // Its ending, and its first create when it has one.
+      const auto createsFirst = [](const ReferenceRun& r) {
+        return r.steps.size() > 1 && r.steps.front().choice == 0;
+      };
+      return run.endingChoice.has_value() == originalRun.endingChoice.has_value() &&
+             (!createsFirst(originalRun) || createsFirst(run));
+    }
     default:
       return fixedForEveryProgram(candidate, run);
   }
 }
 
+// Shrinks a failing session and explains it. detail becomes the shrunk
+// session's own, so that the summary line and the explanation speak of the
+// same session and round.
 Counterexample shrinkAndExplain(const Session& session, const Outcome& failed,
                                 const ReferenceRun& expected, ProgramRunner& runner,
-                                const JudgeSettings& settings) {
+                                const JudgeSettings& settings, std::string* detail) {
   Outcome last = failed;
   std::string input = session.input;
   Counterexample example;
@@ -156,13 +165,9 @@ Counterexample shrinkAndExplain(const Session& session, const Outcome& failed,
       if (!admissible(candidate, reference, session, expected)) return false;
       Outcome outcome = compare(runner.run(candidate, limitsFor(settings.limits, reference)),
                                 reference, settings);
-      // A timeout shrinks to a session that still times out, each try with
-      // a timeout of its own; any other failure, to one that still fails
-      // without timing out.
-      const bool timedOut = outcome.verdict == Verdict::Timeout;
-      if (outcome.verdict == Verdict::Pass || outcome.verdict == Verdict::Error ||
-          timedOut != (failed.verdict == Verdict::Timeout))
-        return false;
+      // It must fail the same way: a crash stays a crash, and a timeout a
+      // timeout, each try with a timeout of its own.
+      if (outcome.verdict != failed.verdict) return false;
       last = std::move(outcome);
       return true;
     };
@@ -199,6 +204,7 @@ Counterexample shrinkAndExplain(const Session& session, const Outcome& failed,
            "where the exercise writes nothing (--allow-stderr lets it)";
   example.explanation = explainFailure(input, reference, last.run.output, how, settings.strict) +
                         stderrQuoted(last.run);
+  *detail = last.detail;
   return example;
 }
 
@@ -332,7 +338,7 @@ std::vector<ProgramVerdict> judgePrograms(const std::vector<std::string>& progra
     try {
       ProgramRunner runner(programs[p], plan);
       verdict.counterexample =
-          shrinkAndExplain(sessions[s], failed, reference(s), runner, settings);
+          shrinkAndExplain(sessions[s], failed, reference(s), runner, settings, &verdict.detail);
     } catch (const std::exception& error) {
       verdict.detail += std::string("; it could not be shrunk: ") + error.what();
     }

@@ -236,6 +236,61 @@ INSTANTIATE_TEST_SUITE_P(
                       false, kCreated.size() + kPrompt.size() + 29 + 2 * kPrompt.size() + 2}),
     [](const testing::TestParamInfo<UnwrittenCase>& info) { return std::string(info.param.name); });
 
+// ---- The round a difference is blamed on ----
+
+struct BlameCase {
+  const char* name;
+  const char* input;
+  std::string actual;
+  std::size_t step;
+};
+
+std::ostream& operator<<(std::ostream& os, const BlameCase& c) { return os << c.name; }
+
+class Blame : public testing::TestWithParam<BlameCase> {};
+
+TEST_P(Blame, FallsOnTheRoundWhoseOutputDiffers) {
+  const ReferenceRun reference = runReference(GetParam().input);
+  const Difference difference = firstDifference(reference, GetParam().actual, false);
+  EXPECT_FALSE(difference.same);
+  EXPECT_EQ(difference.step, GetParam().step);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Judge, Blame,
+    testing::Values(
+        // A line end too many after an empty printout is the printout's.
+        BlameCase{"BytesTooManyAtARoundsEnd", "0\n5\n9\n", kCreated + kPrompt + "\n" + kPrompt, 2},
+        BlameCase{"AWrongFirstByteIsItsOwnRounds", "0\n5\n9\n",
+                  kCreated + kPrompt + "Epilogh 0-6:", 3},
+        BlameCase{"AMissingPromptIsItsOwnRounds", "0\n1\n9\n", kCreated + "... kenh\n" + kPrompt,
+                  2},
+        BlameCase{"InTheMiddleOfARound", "0\n1\n9\n",
+                  kCreated + kPrompt + "... Mh kenh\n" + kPrompt, 2}),
+    [](const testing::TestParamInfo<BlameCase>& info) { return std::string(info.param.name); });
+
+TEST(Blame, TheSummaryAndTheExplanationSpeakOfTheSameRound) {
+  const ProgramVerdict& verdict = judgedStudent("fault_order_empty_line_end");
+  ASSERT_TRUE(verdict.counterexample.has_value());
+  const Counterexample& example = *verdict.counterexample;
+  EXPECT_NE(verdict.detail.find("round " + std::to_string(example.step)), std::string::npos)
+      << verdict.detail << " / step " << example.step;
+  // The round blamed is the printout's, not the next.
+  EXPECT_NE(example.explanation.find(std::to_string(example.step) + ". after `5`"),
+            std::string::npos)
+      << example.explanation;
+}
+
+TEST(Blame, ATeachersSessionKeepsItsFirstCreateWhenShrunk) {
+  Session session{"teacher", SessionKind::Teacher, "0\n1\n1\n3 7\n2\n1\n9\n"};
+  JudgeSettings settings;
+  const auto verdicts =
+      judgePrograms({student("fault_message_dot")}, {session}, planWith(true), settings);
+  ASSERT_TRUE(verdicts[0].counterexample.has_value()) << verdicts[0].detail;
+  EXPECT_EQ(verdicts[0].counterexample->input.rfind("0\n", 0), 0U)
+      << visible(verdicts[0].counterexample->input);
+}
+
 TEST(UnwrittenSlots, StrictSessionsCompareEverySlot) {
   JudgeSettings settings;
   settings.jobs = 4;
