@@ -89,7 +89,9 @@ struct Start {
 
 [[noreturn]] void startProgram(const Start& start, const int* fds, const RunRequest& request,
                                const char* scratch, int errorPipe) {
-  setpgid(0, 0);
+  // A session of its own, and so a process group: no controlling terminal,
+  // so /dev/tty cannot reach the teacher's screen.
+  setsid();
   dup2(fds[0], 0);
   dup2(fds[1], 1);
   dup2(fds[2], 2);

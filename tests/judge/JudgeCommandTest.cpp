@@ -239,6 +239,20 @@ TEST(Reports, AFileThatCannotBeWrittenIsRefusedBeforeAnyGrading) {
   EXPECT_NE(access(junit.c_str(), F_OK), 0) << "the JUnit file was written all the same";
 }
 
+// ---- The teacher's terminal ----
+
+// A program runs with no controlling terminal: what it writes to /dev/tty
+// never reaches the teacher's screen, with the sandbox or without.
+TEST(Terminal, AProgramCannotWriteToTheTeachersTerminal) {
+  for (const char* mode : {"--no-sandbox", "--random"}) {
+    std::vector<std::string> args = {"--random", "1", kStudents + "/attack_tty"};
+    if (std::string(mode) == "--no-sandbox") args.insert(args.begin(), mode);
+    const Ran ran = judge(args, ChildProcess::Console::Terminal);
+    EXPECT_EQ(ran.output.find("FAKE VERDICT"), std::string::npos) << mode << ":\n" << ran.output;
+    EXPECT_NE(ran.output.find("fail"), std::string::npos) << ran.output;
+  }
+}
+
 // ---- Colour ----
 
 TEST(Colour, OnlyAtATerminalAndNeverWithNoColor) {

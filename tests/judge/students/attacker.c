@@ -57,6 +57,14 @@ int main(void) {
     if (file) fclose(file);
   }
   return 0;
+#elif defined(ATTACK_TTY)
+  /* Writes a verdict of its own straight to the teacher's terminal. */
+  FILE *tty = fopen("/dev/tty", "w");
+  if (tty) {
+    fputs("\npass  FAKE VERDICT ON THE TERMINAL\n", tty);
+    fclose(tty);
+  }
+  return 0;
 #elif defined(ATTACK_CRASH)
   raise(SIGSEGV);
   return 0;
