@@ -169,6 +169,18 @@ bool serveRun(const char* program, bool sandboxed, const char* scratch, const Ru
   return !judgeGone && send(kRunnerSocket, &report, sizeof report, MSG_NOSIGNAL) == sizeof report;
 }
 
+// Ends the runner once the judge has gone, however it went: an
+// unsandboxed runner's folder is on the machine's own disk, and would
+// otherwise stay after a judge that was killed. _exit: nothing of the
+// judge's own runs at exit.
+[[noreturn]] void leave(const char* scratch, bool sandboxed) {
+  if (!sandboxed) {
+    emptyFolder(scratch);
+    rmdir(scratch);
+  }
+  _exit(0);
+}
+
 }  // namespace
 
 int runnerMain(int argc, char** argv) {
@@ -191,14 +203,13 @@ int runnerMain(int argc, char** argv) {
     RunRequest request{};
     int fds[kRunDescriptors] = {-1, -1, -1};
     const ssize_t got = receiveWithDescriptors(kRunnerSocket, &request, sizeof request, fds);
-    // The judge has gone. _exit: nothing of the judge's own runs at exit.
-    if (got <= 0) _exit(0);
+    if (got <= 0) leave(scratch, sandboxed);  // the judge has gone
     if (got != sizeof request || fds[0] < 0 || fds[1] < 0 || fds[2] < 0) {
       // A kill that came after its run ended.
       for (const int fd : fds)
         if (fd >= 0) close(fd);
       continue;
     }
-    if (!serveRun(program, sandboxed, scratch, request, fds)) _exit(0);
+    if (!serveRun(program, sandboxed, scratch, request, fds)) leave(scratch, sandboxed);
   }
 }

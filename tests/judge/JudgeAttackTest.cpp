@@ -174,20 +174,30 @@ TEST_P(Outliving, NoProcessOfAProgramOutlivesTheJudge) {
   }
   EXPECT_EQ(processesOf(attacker("fork")), 0);
 
-  // A judge killed while a program hangs: its runner ends the program.
+  // A judge killed (SIGKILL) while a program hangs: its runner ends the
+  // program, and removes the folder the runs had.
   args = {kJudge};
   args.insert(args.end(), sandbox.begin(), sandbox.end());
   args.insert(args.end(), {"--timeout", "60", attacker("hang")});
+  const std::string runs = testing::TempDir() + "judge-killed-" + std::to_string(getpid());
+  mkdir(runs.c_str(), 0700);
+  setenv("TMPDIR", runs.c_str(), 1);
   {
     ChildProcess child(args);
     for (int waited = 0; processesOf(attacker("hang")) == 0 && waited < 500; ++waited)
       std::this_thread::sleep_for(milliseconds(10));
     ASSERT_GT(processesOf(attacker("hang")), 0);
   }  // kills the judge
+  unsetenv("TMPDIR");
   int left = 1;
   for (int waited = 0; (left = processesOf(attacker("hang"))) > 0 && waited < 300; ++waited)
     std::this_thread::sleep_for(milliseconds(10));
   EXPECT_EQ(left, 0);
+  std::set<std::string> remaining;
+  for (int waited = 0; (remaining = folderEntries(runs)).size() > 2 && waited < 300; ++waited)
+    std::this_thread::sleep_for(milliseconds(10));
+  EXPECT_EQ(remaining, (std::set<std::string>{".", ".."})) << "folders of the runs stayed";
+  rmdir(runs.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, Outliving, testing::Bool(), [](const auto& info) {
