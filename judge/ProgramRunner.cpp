@@ -250,24 +250,16 @@ ProgramRunner::ProgramRunner(std::string program, SandboxPlan plan)
     program_ = absolute;
     std::free(absolute);
   }
+  // An unsandboxed runner makes its runs' folder under TMPDIR itself, and
+  // removes it when it ends: so no folder is left, whenever the judge ends.
   if (plan_.bwrap.empty()) {
     const char* temporary = std::getenv("TMPDIR");
-    std::string folder =
-        std::string(temporary != nullptr && *temporary != '\0' ? temporary : "/tmp") +
-        "/testqueue-judge.XXXXXX";
-    if (mkdtemp(folder.data()) == nullptr) fail("cannot make a folder for the runs");
-    scratch_ = folder;
+    scratch_ = temporary != nullptr && *temporary != '\0' ? temporary : "/tmp";
   }
   start();
 }
 
-ProgramRunner::~ProgramRunner() {
-  stop();
-  if (!scratch_.empty()) {
-    emptyFolder(scratch_.c_str());
-    rmdir(scratch_.c_str());
-  }
-}
+ProgramRunner::~ProgramRunner() { stop(); }
 
 void ProgramRunner::start() {
   int pair[2];

@@ -79,7 +79,7 @@ class ProgramRunner {
   SandboxPlan plan_;
   int socket_ = -1;  // to the runner; -1 while none runs
   int runnerPid_ = -1;
-  std::string scratch_;  // the unsandboxed runs' folder, made and removed here
+  std::string scratch_;  // where an unsandboxed runner makes its runs' folder
 };
 
 // The runner's side (Runner.cpp): the loop a runner process runs. Returns

@@ -187,7 +187,14 @@ int runnerMain(int argc, char** argv) {
   if (argc != 5) return 2;
   const char* program = argv[2];
   const bool sandboxed = std::strcmp(argv[3], "sandboxed") == 0;
-  const char* scratch = argv[4];
+  // The runs' folder: the sandbox's own /tmp, or one made here under the
+  // folder given (TMPDIR), which leave() removes.
+  std::string folder = argv[4];
+  if (!sandboxed) {
+    folder += "/testqueue-judge.XXXXXX";
+    if (mkdtemp(folder.data()) == nullptr) return 2;
+  }
+  const char* scratch = folder.c_str();
   // Nothing of the judge stays in reach of the runs: its binary's copy,
   // the descriptor it came by, and the runner's memory, which a process
   // that is not dumpable keeps from ptrace and /proc.

@@ -45,6 +45,7 @@ const char kUsage[] =
     "  --interpreter PATH  scripts may name PATH on their #! line too (besides sh,\n"
     "                      bash, python3, perl, ruby, node, php, lua and the like)\n"
     "  --no-sandbox        run without bubblewrap, with limits only\n"
+    "  --require-sandbox   refuse to judge where bubblewrap cannot make namespaces\n"
     "  --no-shrink         explain the failing session as it is\n"
     "  --shrink-seconds S  how long shrinking one program's session may take (default 10)\n"
     "  --save-sessions DIR write every session's input to DIR/NAME.in, then judge\n"
@@ -68,6 +69,7 @@ struct Options {
   std::vector<std::string> interpreters;
   bool allowStderr = false;
   int shrinkSeconds = 10;
+  bool requireSandbox = false;
 };
 
 [[noreturn]] void usageError(const std::string& what) {
@@ -130,6 +132,8 @@ Options parse(int argc, char** argv) {
       options.interpreters.emplace_back(value());
     } else if (arg == "--no-sandbox") {
       options.sandbox = false;
+    } else if (arg == "--require-sandbox") {
+      options.requireSandbox = true;
     } else if (arg == "--save-sessions") {
       options.saveSessions = value();
     } else if (arg == "--no-shrink") {
@@ -143,6 +147,8 @@ Options parse(int argc, char** argv) {
     }
   }
   if (options.programs.empty()) usageError("no PROGRAM to judge");
+  if (options.requireSandbox && !options.sandbox)
+    usageError("--require-sandbox and --no-sandbox ask for opposite things");
   return options;
 }
 
@@ -166,6 +172,24 @@ void checkWritable(const std::string& option, const std::string& path) {
   if (!writable)
     throw std::runtime_error("cannot write the " + option + " file " + path + ": " +
                              std::strerror(errno));
+}
+
+// What the runs need of this machine, named when it is missing: a set-up
+// error, not a verdict on every program.
+void checkSetUp(const SandboxPlan& plan) {
+  if (access("/dev/null", R_OK | W_OK) != 0)
+    throw std::runtime_error(std::string("cannot use /dev/null (is /dev mounted?): ") +
+                             std::strerror(errno));
+  if (access("/proc/self/stat", R_OK) != 0)
+    throw std::runtime_error(std::string("cannot read /proc (is it mounted?): ") +
+                             std::strerror(errno));
+  if (plan.bwrap.empty()) {
+    const char* temporary = std::getenv("TMPDIR");
+    const std::string folder = temporary != nullptr && *temporary != '\0' ? temporary : "/tmp";
+    if (access(folder.c_str(), W_OK | X_OK) != 0)
+      throw std::runtime_error("cannot make the runs' folders in " + folder +
+                               " (TMPDIR, else /tmp): " + std::strerror(errno));
+  }
 }
 
 void writeFile(const std::string& path, void (*write)(std::ostream&, const JudgeSummary&),
@@ -225,7 +249,11 @@ int main(int argc, char** argv) {
 
     std::string warning;
     const SandboxPlan plan = planSandbox(options.sandbox, &warning);
+    if (options.requireSandbox && plan.bwrap.empty())
+      throw std::runtime_error("refused to judge without the sandbox (--require-sandbox): " +
+                               warning);
     if (!warning.empty()) std::cerr << "testqueue-judge: warning: " << warning << "\n";
+    checkSetUp(plan);
     JudgeSettings settings;
     settings.limits.timeout =
         std::chrono::milliseconds(static_cast<long long>(options.timeoutSeconds * 1000));

@@ -75,6 +75,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "--random takes a whole number from 0 to 10000000"},
         UsageCase{"JobsBeyondAnInt", {"--jobs", "4294967297", "x"}, "--jobs takes a whole number"},
         UsageCase{"InterpreterWithoutAPath", {"x", "--interpreter"}, "--interpreter needs a value"},
+        UsageCase{"SandboxRequiredAndRefused",
+                  {"--require-sandbox", "--no-sandbox", "x"},
+                  "--require-sandbox and --no-sandbox ask for opposite things"},
         UsageCase{"NegativeTimeout", {"--timeout", "-1", "x"}, "--timeout takes seconds"},
         UsageCase{"NoSessionsFolder",
                   {"--sessions-dir", "/nonexistent", "x"},
@@ -237,6 +240,17 @@ TEST(Reports, AFileThatCannotBeWrittenIsRefusedBeforeAnyGrading) {
       << ran.errors;
   EXPECT_EQ(ran.output.find("sessions (seed"), std::string::npos) << "it graded first";
   EXPECT_NE(access(junit.c_str(), F_OK), 0) << "the JUnit file was written all the same";
+}
+
+// What the runs need of the machine, missing, is a set-up error.
+TEST(Command, AMissingFolderForTheRunsIsASetUpError) {
+  setenv("TMPDIR", "/nonexistent-runs-folder", 1);
+  const Ran ran = judge({"--no-sandbox", "--random", "1", kStudents + "/student_faithful"});
+  unsetenv("TMPDIR");
+  EXPECT_EQ(ran.status, 2);
+  EXPECT_NE(ran.errors.find("cannot make the runs' folders in /nonexistent-runs-folder"),
+            std::string::npos)
+      << ran.errors;
 }
 
 // ---- The teacher's terminal ----
