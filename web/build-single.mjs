@@ -63,7 +63,7 @@ const licences = `${read("LICENSE.txt")}\n\n${read("THIRD-PARTY-NOTICES.txt")}`;
 let page = read("index.html");
 page = replaceOnce(
   page,
-  /<p class="licence-files">[^]*?<\/p>/,
+  /<ul class="licence-files">[^]*?<\/ul>/,
   `<pre class="licence-texts" tabindex="0">${escaped(licences)}</pre>`,
 );
 page = replaceOnce(page, /<link rel="icon" href="favicon\.svg"/, `<link rel="icon" href="${icon}"`);

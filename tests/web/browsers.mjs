@@ -315,7 +315,9 @@ export function wordsOutsideExceptions(source, exempt) {
     const rest = text.replace(/TestQueue/g, "");
     if (pattern.test(rest)) found.push(`${where}: ${text.trim().slice(0, 120)}`);
   };
-  const shown = (element) => element.getClientRects().length > 0;
+  // What a closed fold-out holds is not shown, though an engine may lay it out.
+  const shown = (element) =>
+    element.getClientRects().length > 0 && !element.closest("details:not([open]) > :not(summary)");
   const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
   for (let node = walker.nextNode(); node; node = walker.nextNode()) {
     const parent = node.parentElement;
