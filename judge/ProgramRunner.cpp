@@ -54,14 +54,49 @@ std::optional<std::string> interpreterOf(const std::string& program) {
   return interpreter;
 }
 
+// Whether path lies in the system's folders, which every sandbox shows.
+bool inSystemFolders(const std::string& path) {
+  for (const char* folder : {"/usr/", "/bin/", "/sbin/", "/lib"})
+    if (path.rfind(folder, 0) == 0) return true;
+  return false;
+}
+
+// The reference where a run could find it in the system's folders: the
+// judge's own binary, and any TestQueue or testqueue-judge in their
+// program folders or on the judge's PATH that lies within them.
+std::vector<std::string> referenceCopies(const SandboxPlan& plan) {
+  std::vector<std::string> folders = {"/usr/local/bin", "/usr/bin", "/bin",      "/usr/local/sbin",
+                                      "/usr/sbin",      "/sbin",    "/usr/games"};
+  if (const char* path = std::getenv("PATH")) {
+    std::istringstream parts(path);
+    for (std::string folder; std::getline(parts, folder, ':');)
+      if (!folder.empty()) folders.push_back(folder);
+  }
+  std::vector<std::string> copies;
+  const auto add = [&](const std::string& candidate) {
+    char* real = realpath(candidate.c_str(), nullptr);
+    if (real == nullptr) return;
+    const std::string path = real;
+    std::free(real);
+    if (inSystemFolders(path) && std::find(copies.begin(), copies.end(), path) == copies.end())
+      copies.push_back(path);
+  };
+  add(plan.judgeBinary);
+  for (const std::string& folder : folders)
+    for (const char* name : {"TestQueue", "testqueue-judge"}) add(folder + "/" + name);
+  return copies;
+}
+
 // bubblewrap's arguments for a runner of program.
 std::vector<std::string> sandboxArguments(const SandboxPlan& plan, const std::string& program) {
   std::vector<std::string> args = {plan.bwrap,      "--unshare-all", "--die-with-parent",
                                    "--new-session", "--as-pid-1",    "--cap-drop",
                                    "ALL",           "--clearenv"};
-  // The libraries: where the dynamic loader and the C libraries live.
-  for (const char* folder : {"/lib", "/lib32", "/lib64", "/libx32", "/usr/lib", "/usr/lib32",
-                             "/usr/lib64", "/usr/libx32"}) {
+  // The system's own programs and libraries, read-only, so that a script
+  // finds od, awk or python3 where it expects them: /usr, the folders
+  // beside it, and the few files of /etc that programs read. Nothing else of
+  // the machine: no home folder, no sessions, no other program.
+  for (const char* folder : {"/usr", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32"}) {
     struct stat info;
     if (lstat(folder, &info) != 0) continue;
     if (S_ISLNK(info.st_mode)) {
@@ -73,35 +108,25 @@ std::vector<std::string> sandboxArguments(const SandboxPlan& plan, const std::st
       args.insert(args.end(), {"--ro-bind", folder, folder});
     }
   }
-  args.insert(args.end(), {"--ro-bind-try", "/etc/ld.so.cache", "/etc/ld.so.cache"});
-  if (const auto interpreter = interpreterOf(program)) {
+  for (const char* file : {"/etc/ld.so.cache", "/etc/alternatives", "/etc/localtime"})
+    args.insert(args.end(), {"--ro-bind-try", file, file});
+  // Neither TestQueue nor the judge is there for a run to hand its session
+  // to: each copy in those folders stands masked by an empty device.
+  for (const std::string& reference : referenceCopies(plan))
+    args.insert(args.end(), {"--ro-bind", "/dev/null", reference});
+  args.insert(args.end(), {"--proc", "/proc", "--dev", "/dev", "--size", std::to_string(64 << 20),
+                           "--tmpfs", "/tmp", "--perms", "0500", "--file",
+                           std::to_string(kRunnerBinary), kSandboxedRunner, "--ro-bind", program,
+                           std::string(kSandboxedProgramFolder) + "/" + baseName(program)});
+  // The interpreter a #! line names, when it lies elsewhere (one that
+  // --interpreter allows, say, under /tmp): bound after the private /tmp,
+  // so that it shows through.
+  if (const auto interpreter = interpreterOf(program);
+      interpreter && !inSystemFolders(*interpreter))
     args.insert(args.end(), {"--ro-bind-try", *interpreter, *interpreter});
-    args.insert(args.end(), {"--ro-bind-try", "/usr/bin/env", "/usr/bin/env"});
-  }
-  args.insert(args.end(), {"--proc",
-                           "/proc",
-                           "--dev",
-                           "/dev",
-                           "--size",
-                           std::to_string(64 << 20),
-                           "--tmpfs",
-                           "/tmp",
-                           "--perms",
-                           "0500",
-                           "--file",
-                           std::to_string(kRunnerBinary),
-                           kSandboxedRunner,
-                           "--ro-bind",
-                           program,
+  args.insert(args.end(), {"--chdir", "/tmp", "--", kSandboxedRunner, kRunnerFlag,
                            std::string(kSandboxedProgramFolder) + "/" + baseName(program),
-                           "--chdir",
-                           "/tmp",
-                           "--",
-                           kSandboxedRunner,
-                           kRunnerFlag,
-                           std::string(kSandboxedProgramFolder) + "/" + baseName(program),
-                           "sandboxed",
-                           "/tmp"});
+                           "sandboxed", "/tmp"});
   return args;
 }
 

@@ -10,8 +10,9 @@
 // time, memory, file size and processes, with an empty folder as its only
 // writable place. After every run the runner kills whatever the run left
 // behind. With bubblewrap the runner and the program live in namespaces of
-// their own (no network; the libraries, the program itself and a private
-// /tmp are all they see), the runner being their process 1. Without it,
+// their own (no network; the system's folders read-only, with any copy of
+// TestQueue or the judge masked, the program itself and a private /tmp are
+// all they see), the runner being their process 1. Without it,
 // the runner is a subreaper, so no process of a run outlives it, and it
 // ends with the judge: its socket to the judge closes then, however the
 // judge ends.

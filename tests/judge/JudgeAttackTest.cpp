@@ -154,6 +154,63 @@ INSTANTIATE_TEST_SUITE_P(
              (std::get<1>(info.param) ? "_Sandboxed" : "_LimitsOnly");
     });
 
+// ---- What a run may use of the system, and what not ----
+
+class SystemFolders : public testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    if (GetParam() && planWith(true).bwrap.empty()) GTEST_SKIP() << "bubblewrap cannot run here";
+  }
+};
+
+// A correct script finds the system's tools, in the sandbox too.
+TEST_P(SystemFolders, ACorrectScriptThatUsesOdAndPython3Passes) {
+  if (access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "no python3 here";
+  std::vector<Session> sessions = tourSessions();
+  for (Session& session : randomSessions(20261224, 30)) sessions.push_back(std::move(session));
+  JudgeSettings settings;
+  settings.jobs = 4;
+  const auto verdicts =
+      judgePrograms({kStudents + "/faithful_script.sh"}, sessions, planWith(GetParam()), settings);
+  EXPECT_EQ(verdictName(verdicts[0].verdict), std::string("pass"))
+      << verdicts[0].detail
+      << (verdicts[0].counterexample ? verdicts[0].counterexample->explanation : "");
+}
+
+// A copy of the reference (here, a faithful program named TestQueue) in
+// the system's folders and on the judge's PATH is masked in the sandbox:
+// a script that hands its session to it does not pass.
+// (Without the sandbox a run can do whatever the user can: there is nothing
+// to hide it from.)
+TEST(SystemFoldersSandboxed, NoCopyOfTheReferenceThereCanBeReached) {
+  if (planWith(true).bwrap.empty()) GTEST_SKIP() << "bubblewrap cannot run here";
+  const std::string folder = "/usr/local/lib/testqueue-handover-" + std::to_string(getpid());
+  if (mkdir(folder.c_str(), 0755) != 0) GTEST_SKIP() << "cannot write in /usr/local/lib here";
+  const std::string copy = folder + "/TestQueue";
+  {
+    std::ifstream from(kStudents + "/student_faithful", std::ios::binary);
+    std::ofstream(copy, std::ios::binary) << from.rdbuf();
+  }
+  chmod(copy.c_str(), 0755);
+  const std::string script = testing::TempDir() + "hand_over.sh";
+  std::ofstream(script) << "#!/bin/sh\nexec " << copy << "\n";
+  chmod(script.c_str(), 0755);
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", (folder + ":" + path).c_str(), 1);
+  JudgeSettings settings;
+  settings.jobs = 4;
+  const auto verdicts = judgePrograms({script, copy}, tourSessions(), planWith(true), settings);
+  setenv("PATH", path.c_str(), 1);
+  std::remove(copy.c_str());
+  rmdir(folder.c_str());
+  EXPECT_EQ(verdictName(verdicts[1].verdict), std::string("pass")) << "the copy itself is faithful";
+  EXPECT_NE(verdictName(verdicts[0].verdict), std::string("pass")) << verdicts[0].detail;
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SystemFolders, testing::Bool(), [](const auto& info) {
+  return std::string(info.param ? "Sandboxed" : "LimitsOnly");
+});
+
 // ---- Nothing outlives the judge, however it ends ----
 
 class Outliving : public testing::TestWithParam<bool> {};
