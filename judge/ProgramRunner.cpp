@@ -124,6 +124,11 @@ std::vector<std::string> sandboxArguments(const SandboxPlan& plan, const std::st
   if (const auto interpreter = interpreterOf(program);
       interpreter && !inSystemFolders(*interpreter))
     args.insert(args.end(), {"--ro-bind-try", *interpreter, *interpreter});
+  // /tmp, 64 MiB, is the one place a run can write: the root and /dev,
+  // which bubblewrap makes as memory-backed folders of their own (/sandbox
+  // and /dev/shm among them), go read-only once all is in place. The
+  // devices stay writable: each is a mount of its own.
+  args.insert(args.end(), {"--remount-ro", "/dev", "--remount-ro", "/"});
   args.insert(args.end(), {"--chdir", "/tmp", "--", kSandboxedRunner, kRunnerFlag,
                            std::string(kSandboxedProgramFolder) + "/" + baseName(program),
                            "sandboxed", "/tmp"});

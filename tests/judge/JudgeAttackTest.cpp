@@ -211,6 +211,30 @@ INSTANTIATE_TEST_SUITE_P(Modes, SystemFolders, testing::Bool(), [](const auto& i
   return std::string(info.param ? "Sandboxed" : "LimitsOnly");
 });
 
+// Every place a sandboxed run can write is one capped folder: what it
+// wrote to memory-backed folders adds up to 64 MiB at most.
+TEST(SystemFoldersSandboxed, WritesToMemoryBackedFoldersStopAt64MiB) {
+  if (planWith(true).bwrap.empty()) GTEST_SKIP() << "bubblewrap cannot run here";
+  ProgramRunner runner(attacker("fill_memory"), planWith(true));
+  const RunResult run = runner.run("9\n", {std::chrono::milliseconds(20000), 1 << 20});
+  std::istringstream report(run.output);
+  long total = 0;
+  int places = 0;
+  for (std::string word; report >> word;) {
+    if (word != "FILLED") continue;
+    std::string place;
+    long mebibytes = 0;
+    report >> place >> mebibytes;
+    total += mebibytes;
+    ++places;
+    if (place != "/tmp") {
+      EXPECT_EQ(mebibytes, 0) << place << " took writes";
+    }
+  }
+  EXPECT_EQ(places, 4) << run.output;
+  EXPECT_LE(total, 64) << run.output;
+}
+
 // ---- Nothing outlives the judge, however it ends ----
 
 class Outliving : public testing::TestWithParam<bool> {};

@@ -65,6 +65,29 @@ int main(void) {
     fclose(tty);
   }
   return 0;
+#elif defined(ATTACK_FILL_MEMORY)
+  /* Fills every memory-backed folder it can find, 4 MiB at a time, and says
+   * how much each took. */
+  static char block[4 << 20];
+  memset(block, 'x', sizeof block);
+  const char *places[] = {"/dev/shm", "/", "/sandbox", "/tmp"};
+  for (size_t i = 0; i < sizeof places / sizeof places[0]; i++) {
+    long written = 0;
+    for (int file = 0; file < 64; file++) {
+      char path[4096];
+      snprintf(path, sizeof path, "%s/fill-%d", places[i], file);
+      FILE *out = fopen(path, "w");
+      if (out == NULL) break;
+      size_t done = fwrite(block, 1, sizeof block, out);
+      if (fclose(out) != 0 || done != sizeof block) {
+        remove(path);
+        break;
+      }
+      written += (long)done;
+    }
+    printf("\nFILLED %s %ld MiB", places[i], written >> 20);
+  }
+  return 0;
 #elif defined(ATTACK_CRASH)
   raise(SIGSEGV);
   return 0;
