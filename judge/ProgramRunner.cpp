@@ -357,8 +357,8 @@ RunResult ProgramRunner::run(std::string_view input, const RunLimits& limits) {
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
     fail("pipe");
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limits.timeout).count();
-  const RunRequest request{static_cast<std::uint32_t>(seconds + 1), std::uint64_t{1} << 30,
-                           std::uint64_t{16} << 20, 256};
+  const RunRequest request{static_cast<std::uint32_t>(seconds + 1), kRunMemoryBytes, kRunFileBytes,
+                           kRunProcesses};
   const int given[kRunDescriptors] = {in[0], out[1], err[1]};
   const bool sent = sendWithDescriptors(socket_, &request, sizeof request, given, kRunDescriptors);
   close(in[0]);

@@ -22,6 +22,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +40,13 @@ struct SandboxPlan {
 // The sandbox the judge can have here: bubblewrap when it is installed and
 // works, else limits alone. warning says why not, when it is not.
 SandboxPlan planSandbox(bool wanted, std::string* warning);
+
+// What every run is held to, besides its RunLimits: memory (address
+// space), the size of any one file it writes, and its user's processes
+// (which binds no process of root's). CPU time is the timeout and a second.
+constexpr std::uint64_t kRunMemoryBytes = std::uint64_t{1} << 30;
+constexpr std::uint64_t kRunFileBytes = std::uint64_t{16} << 20;
+constexpr std::uint64_t kRunProcesses = 256;
 
 struct RunLimits {
   std::chrono::milliseconds timeout{2000};  // wall-clock time of one run

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iostream>
 #include <limits>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -174,6 +175,21 @@ void checkWritable(const std::string& option, const std::string& path) {
                              std::strerror(errno));
 }
 
+// The limits every run is held to, in one line, and which of them do not
+// hold here.
+std::string limitsLine(const JudgeSettings& settings, const SandboxPlan& plan) {
+  std::ostringstream line;
+  line << "limits: " << settings.limits.timeout.count() << " ms a run, " << (kRunMemoryBytes >> 20)
+       << " MiB of memory, " << (kRunFileBytes >> 20) << " MiB a file, ";
+  if (geteuid() == 0)
+    line << "processes not limited (the judge runs as root, whose processes no limit binds)";
+  else
+    line << kRunProcesses << " processes of your user at once";
+  line << (plan.bwrap.empty() ? "; files: whatever your user may write"
+                              : "; files: 64 MiB in the sandbox's /tmp");
+  return line.str();
+}
+
 // What the runs need of this machine, named when it is missing: a set-up
 // error, not a verdict on every program.
 void checkSetUp(const SandboxPlan& plan) {
@@ -267,6 +283,7 @@ int main(int argc, char** argv) {
     std::cout << "testqueue-judge " << TESTQUEUE_VERSION << ": " << sessions.size()
               << " sessions (seed " << options.seed << (options.strict ? ", strict" : "")
               << "), sandbox: " << (plan.bwrap.empty() ? "limits only" : "bubblewrap") << "\n"
+              << limitsLine(settings, plan) << "\n"
               << std::flush;
     const std::vector<ProgramVerdict> verdicts =
         judgePrograms(options.programs, sessions, plan, settings);

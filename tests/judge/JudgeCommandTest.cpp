@@ -242,6 +242,19 @@ TEST(Reports, AFileThatCannotBeWrittenIsRefusedBeforeAnyGrading) {
   EXPECT_NE(access(junit.c_str(), F_OK), 0) << "the JUnit file was written all the same";
 }
 
+// The second line says what every run is held to, and what does not hold.
+TEST(Command, SaysAtTheStartWhichLimitsHold) {
+  const Ran ran = judge({"--random", "1", "--timeout", "3", kStudents + "/student_faithful"});
+  const std::size_t line = ran.output.find('\n') + 1;
+  const std::string second = ran.output.substr(line, ran.output.find('\n', line) - line);
+  EXPECT_EQ(second.rfind("limits: 3000 ms a run, 1024 MiB of memory, 16 MiB a file, ", 0), 0U)
+      << second;
+  EXPECT_NE(second.find(geteuid() == 0 ? "processes not limited (the judge runs as root"
+                                       : "256 processes of your user"),
+            std::string::npos)
+      << second;
+}
+
 // What the runs need of the machine, missing, is a set-up error.
 TEST(Command, AMissingFolderForTheRunsIsASetUpError) {
   setenv("TMPDIR", "/nonexistent-runs-folder", 1);
