@@ -95,6 +95,12 @@ const std::vector<StudentCase> kFaultyStudents = {
     {"fault_debug_to_stderr", Verdict::Fail},
 };
 
+// A student's program judged on the tour alone, with settings of a test's own.
+ProgramVerdict judgedOnTheTour(const std::string& name, JudgeSettings settings) {
+  settings.jobs = 4;
+  return judgePrograms({student(name)}, tourSessions(), planWith(true), settings)[0];
+}
+
 // A student's program judged with the default sessions, once however many
 // tests look at it.
 const ProgramVerdict& judgedStudent(const std::string& name) {
@@ -293,14 +299,11 @@ TEST(Blame, ATeachersSessionKeepsItsFirstCreateWhenShrunk) {
 
 TEST(UnwrittenSlots, StrictSessionsCompareEverySlot) {
   JudgeSettings settings;
-  settings.jobs = 4;
   settings.strict = true;
-  const auto verdicts =
-      judgePrograms({student("ok_slots_start_at_7")}, tourSessions(), planWith(true), settings);
-  ASSERT_EQ(verdicts[0].verdict, Verdict::Fail) << verdicts[0].detail;
-  ASSERT_TRUE(verdicts[0].counterexample.has_value());
-  EXPECT_EQ(verdicts[0].counterexample->explanation.find("may print any integer"),
-            std::string::npos);
+  const ProgramVerdict verdict = judgedOnTheTour("ok_slots_start_at_7", settings);
+  ASSERT_EQ(verdict.verdict, Verdict::Fail) << verdict.detail;
+  ASSERT_TRUE(verdict.counterexample.has_value());
+  EXPECT_EQ(verdict.counterexample->explanation.find("may print any integer"), std::string::npos);
 }
 
 TEST(UnwrittenSlots, TheExplanationSaysTheyMatchAnyInteger) {
@@ -371,11 +374,9 @@ TEST(StandardError, FailsAProgramThatWritesToItAndIsQuoted) {
 
 TEST(StandardError, AllowedWhenTheTeacherSaysSo) {
   JudgeSettings settings;
-  settings.jobs = 4;
   settings.allowStderr = true;
-  const auto verdicts =
-      judgePrograms({student("fault_debug_to_stderr")}, tourSessions(), planWith(true), settings);
-  EXPECT_EQ(verdictName(verdicts[0].verdict), std::string("pass")) << verdicts[0].detail;
+  const ProgramVerdict verdict = judgedOnTheTour("fault_debug_to_stderr", settings);
+  EXPECT_EQ(verdictName(verdict.verdict), std::string("pass")) << verdict.detail;
 }
 
 TEST(StandardError, ACrashShowsWhatTheProgramSaidThere) {
