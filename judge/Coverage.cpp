@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <map>
 
-#include "Explain.h"
+#include "Visible.h"
 
 namespace {
 

@@ -26,10 +26,6 @@ struct Difference {
 Difference firstDifference(const ReferenceRun& expected, std::string_view actualOutput,
                            bool strict);
 
-// Bytes as a reader can see them: printable ASCII as it is, \n \r \t and
-// \xHH for the rest.
-std::string visible(std::string_view bytes);
-
 // The reference's queue in words: "front 0, rear 4, 4 elements (slots 1 2 3 4 0)".
 std::string describeQueue(const TOura& queue);
 

@@ -15,6 +15,7 @@
 #include "Explain.h"
 #include "ReferenceRun.h"
 #include "Shrink.h"
+#include "Visible.h"
 
 namespace {
 

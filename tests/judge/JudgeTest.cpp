@@ -25,6 +25,7 @@
 #include "ReferenceRun.h"
 #include "Sessions.h"
 #include "Shrink.h"
+#include "Visible.h"
 
 namespace {
 
