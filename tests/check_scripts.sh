@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks the project's shell scripts: each parses (bash -n), ShellCheck
-# finds no warning, and none uses what bash 3.2 lacks. bash 3.2 is the
+# finds no warning, and none uses what bash 3.2 lacks; and .ci/install-deps
+# without root or sudo says in one line what to install. bash 3.2 is the
 # bash of macOS, where start.sh and tests/run_all.sh must run too; so every
 # script here keeps to it. Not in bash 3.2, and refused here:
 #   - negative array indices:             ${a[-1]}, a[-1]=x
@@ -68,6 +69,25 @@ for script in $scripts; do
     fi
   done <<<"$newer_bash"
 done
+# Without root or sudo, .ci/install-deps names what is missing and the
+# command that installs it, in one line, and fails. Seen as nobody, with a
+# PATH that has neither sudo nor any of the tools.
+if [ "$(id -u)" -eq 0 ] && command -v runuser >/dev/null; then
+  bare=$(mktemp -d)
+  ln -s "$(command -v id)" "$bare/id"
+  ln -s "$(command -v uname)" "$bare/uname"
+  cp .ci/install-deps "$bare/install-deps"
+  chmod 755 "$bare" "$bare/install-deps"
+  said=$(runuser -u nobody -- env PATH="$bare" /bin/bash "$bare/install-deps" program 2>&1)
+  got=$?
+  rm -rf "$bare"
+  if [ "$got" -ne 1 ] || [ "$(echo "$said" | wc -l)" -ne 1 ] ||
+    ! echo "$said" | grep -q 'as root, run: apt-get install --no-install-recommends g++ cmake make'; then
+    echo ".ci/install-deps without root or sudo: status $got, and: $said"
+    status=1
+  fi
+fi
+
 count=$(echo "$scripts" | wc -l | tr -d ' ')
 [ "$status" -eq 0 ] && echo "$count scripts: they parse, ${shellcheck:+ShellCheck is content, }nothing that bash 3.2 lacks"
 exit "$status"

@@ -8,7 +8,10 @@
 //   its length, and the same checks left out;
 // - every action is pinned by a full commit hash, as a tag can be moved;
 // - MSYS2's pacman refreshes its package lists before it installs (-Syu),
-//   as a runner's preinstalled lists go stale.
+//   as a runner's preinstalled lists go stale;
+// - the Mac's job runs the test command, whose sanitized suite runs there
+//   too: no test preset asks AddressSanitizer for leak detection, which
+//   Apple's refuses at start-up (Linux's detects leaks by default).
 //
 // usage: node tests/workflow/check.mjs [WORKFLOW.yml...]
 
@@ -120,6 +123,17 @@ for (const file of files) {
       report(`${file}:${index + 1}: pacman installs from stale package lists: use -Syu`);
     }
   });
+}
+const presetsFile = new URL("../../CMakePresets.json", import.meta.url).pathname;
+for (const preset of JSON.parse(readFileSync(presetsFile, "utf8")).testPresets ?? []) {
+  if (/detect_leaks=1/.test(preset.environment?.ASAN_OPTIONS ?? ""))
+    report(`${presetsFile}: test preset ${preset.name} asks for detect_leaks, which macOS refuses`);
+}
+if (process.argv.length <= 2) {
+  const workflow = parseDocument(readFileSync(join(folder, "ci.yml"), "utf8")).toJS();
+  const macSteps = workflow.jobs?.macos?.steps ?? [];
+  if (!macSteps.some((step) => /bash tests\/run_all\.sh/.test(step.run ?? "")))
+    report("ci.yml: the macos job does not run the test command (tests/run_all.sh)");
 }
 if (problems > 0) process.exit(1);
 console.log(
