@@ -176,9 +176,14 @@ std::string describeQueue(const TOura& queue) {
 }
 
 std::string explainFailure(std::string_view input, const ReferenceRun& expected,
-                           std::string_view actualOutput, const std::string& how, bool strict) {
+                           std::string_view actualOutput, const std::string& how, bool strict,
+                           bool killed) {
   std::ostringstream text;
   const Difference difference = firstDifference(expected, actualOutput, strict);
+  // Killed with all it wrote right so far: it did not answer wrong, it
+  // stopped, and what it held in a buffer went with it.
+  const bool cutShort =
+      killed && !difference.same && difference.actualOffset == actualOutput.size();
   text << "The smallest session that shows it:\n";
   std::size_t begin = 0;
   while (begin < input.size()) {
@@ -189,11 +194,18 @@ std::string explainFailure(std::string_view input, const ReferenceRun& expected,
   }
   if (input.empty()) text << "  (no input at all)\n";
   text << "Round by round:\n";
-  for (std::size_t index = 0; index < difference.step && index < expected.steps.size(); ++index) {
+  // A program that was stopped is shown the whole session: where its output
+  // stops need not be where it stopped.
+  const std::size_t rounds = cutShort ? expected.steps.size() : difference.step;
+  for (std::size_t index = 0; index < rounds && index < expected.steps.size(); ++index) {
     const ReferenceStep& step = expected.steps[index];
     const bool last = index + 1 == difference.step;
     text << "  " << index + 1 << ". after " << typed(input, step) << ", " << situation(step.before)
          << ", the reference " << referenceDid(expected, step);
+    if (index + 1 > difference.step) {
+      text << "; of your program's answer, nothing arrived.\n";
+      continue;
+    }
     if (!last) {
       text << "; so does your program.\n";
       continue;
@@ -204,6 +216,11 @@ std::string explainFailure(std::string_view input, const ReferenceRun& expected,
     // Their answer to this round: up to their next prompt, or 200 bytes.
     const std::size_t nextPrompt = got.find("epilogh 0-6:", difference.actualOffset - from + 1);
     got = got.substr(0, std::min<std::size_t>(nextPrompt, 200));
+    if (cutShort) {
+      text << "; of your program's answer, "
+           << (got.empty() ? "nothing arrived" : "only \"" + visible(got) + "\" arrived") << ".\n";
+      continue;
+    }
     if (!difference.same) {
       const std::string_view prompt = "epilogh 0-6:";
       const std::string_view answer =
@@ -225,5 +242,9 @@ std::string explainFailure(std::string_view input, const ReferenceRun& expected,
     text << "A slot that no insert has written may print any integer in choice 6: the expected\n"
             "text shows the reference's 0 there, and any integer of yours passes.\n";
   if (!how.empty()) text << "Then: " << how << ".\n";
+  if (cutShort)
+    text << "What your program wrote up to then was right. If it wrote more, that was held in a\n"
+            "buffer and lost when it was stopped: flush standard output after each answer\n"
+            "(fflush(stdout) in C, flush=True in Python) to see how far it really got.\n";
   return text.str();
 }

@@ -31,8 +31,10 @@ std::string describeQueue(const TOura& queue);
 
 // The whole explanation, one line per row, ending with a line end. how is
 // what went wrong when it is not only the output ("exit status 1, not 0",
-// "killed by SIGSEGV").
+// "killed by SIGSEGV"); killed, that the program was stopped (it crashed,
+// timed out or wrote too much) rather than ended by itself.
 std::string explainFailure(std::string_view input, const ReferenceRun& expected,
-                           std::string_view actualOutput, const std::string& how, bool strict);
+                           std::string_view actualOutput, const std::string& how, bool strict,
+                           bool killed = false);
 
 #endif

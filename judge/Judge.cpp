@@ -203,8 +203,10 @@ Counterexample shrinkAndExplain(const Session& session, const Outcome& failed,
   if (last.verdict == Verdict::Fail && last.run.errorBytes > 0 && !settings.allowStderr)
     how += (how.empty() ? "" : "; and ") + std::string("your program writes to standard error, ") +
            "where the exercise writes nothing (--allow-stderr lets it)";
-  example.explanation = explainFailure(input, reference, last.run.output, how, settings.strict) +
-                        stderrQuoted(last.run);
+  const bool killed = last.run.ending != RunResult::Ending::Exited;
+  example.explanation =
+      explainFailure(input, reference, last.run.output, how, settings.strict, killed) +
+      stderrQuoted(last.run);
   *detail = last.detail;
   return example;
 }

@@ -94,6 +94,7 @@ const std::vector<StudentCase> kFaultyStudents = {
     {"fault_remove_no_empty_check", Verdict::Fail},
     {"fault_crash_on_remove", Verdict::Crash},
     {"fault_debug_to_stderr", Verdict::Fail},
+    {"fault_buffered_crash_on_remove", Verdict::Crash},
 };
 
 // A student's program judged on the tour alone, with settings of a test's own.
@@ -358,6 +359,23 @@ TEST(ShrinkingBudget, ATimeoutIsShrunkAndNamed) {
   EXPECT_LE(linesOf(example.input).size(), 3U) << visible(example.input);
   EXPECT_NE(example.explanation.find("still running after"), std::string::npos)
       << example.explanation;
+}
+
+// A crash whose answers were still in a buffer is explained as a crash,
+// on the shrunk session, round by round, with the hint to flush; no round
+// is blamed for an answer that was only lost.
+TEST(Explanation, ABufferedCrashIsShrunkAndNamed) {
+  const ProgramVerdict& verdict = judgedStudent("fault_buffered_crash_on_remove");
+  ASSERT_TRUE(verdict.counterexample.has_value()) << verdict.detail;
+  const Counterexample& example = *verdict.counterexample;
+  EXPECT_TRUE(example.shrunk);
+  EXPECT_LE(linesOf(example.input).size(), 5U) << visible(example.input);
+  const std::string& text = example.explanation;
+  EXPECT_NE(text.find("Then: killed by SIGABRT."), std::string::npos) << text;
+  EXPECT_NE(text.find("held in a\nbuffer and lost"), std::string::npos) << text;
+  EXPECT_EQ(text.find("your program writes nothing"), std::string::npos) << text;
+  EXPECT_NE(text.find("the reference removes"), std::string::npos) << "every round is shown\n"
+                                                                   << text;
 }
 
 // ---- Standard error ----

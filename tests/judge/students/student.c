@@ -22,6 +22,14 @@ typedef struct {
 
 static FILE *in;
 
+/* A program that flushes its answers only when it ends loses them all if
+ * it is killed first. */
+#ifdef FAULT_BUFFERED_CRASH_ON_REMOVE
+#define FLUSH() ((void)0)
+#else
+#define FLUSH() fflush(stdout)
+#endif
+
 #if defined(FAULT_WRONG_MODULO)
 #define ADVANCE(i) (((i) + 1) % (QSIZE - 1))
 #elif defined(FAULT_ADVANCE_NO_MODULO)
@@ -67,6 +75,9 @@ static int OuraProsthesi(TOura *q, TSoura x) {
 static int OuraApomakrynsh(TOura *q, TSoura *x) {
 #ifndef FAULT_REMOVE_NO_EMPTY_CHECK
   if (OuraKeni(*q)) return 0;
+#endif
+#ifdef FAULT_BUFFERED_CRASH_ON_REMOVE
+  abort(); /* with its answers still in stdout's buffer */
 #endif
 #ifdef FAULT_CRASH_ON_REMOVE
   fprintf(stderr, "remove: giving up on slot %d\n", q->front);
@@ -145,7 +156,7 @@ static int menu(void) {
 #endif
   do {
     printf("epilogh 0-6:");
-    fflush(stdout);
+    FLUSH();
     if (fscanf(in, "%d", &choice) != 1) {
 #ifdef FAULT_NON_NUMBER_SHOWS_NEW_CHOICE
       choice = 1;
@@ -181,7 +192,7 @@ static int menu(void) {
         break;
       case 3:
         printf("Read input:");
-        fflush(stdout);
+        FLUSH();
         if (TSoura_readValue(in, &toInsert) != 1) {
           printf("no input is read\n");
           break;
