@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -263,10 +264,19 @@ bool fixedForEveryProgram(const std::string& input, const ReferenceRun& run) {
   return true;
 }
 
+unsigned runUserBase(const JudgeSettings& settings, const SandboxPlan& plan) {
+  if (geteuid() != 0 || !plan.bwrap.empty()) return 0;
+  return settings.runUserBase != 0 ? settings.runUserBase : kDefaultRunUserBase;
+}
+
 std::vector<ProgramVerdict> judgePrograms(const std::vector<std::string>& programs,
                                           const std::vector<Session>& sessions,
                                           const SandboxPlan& plan, const JudgeSettings& settings) {
   const int jobs = std::max(settings.jobs, 1);
+  const unsigned firstUser = runUserBase(settings, plan);
+  const auto userOf = [firstUser](int worker) {
+    return firstUser == 0 ? 0U : firstUser + static_cast<unsigned>(worker);
+  };
   // Each session's reference run, made by the first worker that needs it:
   // spread among the runs rather than all at once, where the threads'
   // first allocations would contend in the kernel.
@@ -304,7 +314,7 @@ std::vector<ProgramVerdict> judgePrograms(const std::vector<std::string>& progra
     Outcome outcome;
     try {
       std::unique_ptr<ProgramRunner>& runner = runners[worker][p];
-      if (!runner) runner = std::make_unique<ProgramRunner>(programs[p], plan);
+      if (!runner) runner = std::make_unique<ProgramRunner>(programs[p], plan, userOf(worker));
       const RunLimits limits = limitsFor(settings.limits, reference(s));
       outcome = compare(runner->run(sessions[s].input, limits), reference(s), settings);
     } catch (const std::exception& error) {
@@ -319,7 +329,7 @@ std::vector<ProgramVerdict> judgePrograms(const std::vector<std::string>& progra
 
   // Then each failing program's first failing session is shrunk.
   runners.clear();
-  parallelFor(count, jobs, [&](std::size_t p, int) {
+  parallelFor(count, jobs, [&](std::size_t p, int worker) {
     ProgramVerdict& verdict = verdicts[p];
     // The sessions judged: every one, or those up to the first failure.
     // Which later ones also ran depends on how the workers were scheduled,
@@ -339,7 +349,7 @@ std::vector<ProgramVerdict> judgePrograms(const std::vector<std::string>& progra
     verdict.detail = failed.detail;
     if (failed.verdict == Verdict::Error) return;
     try {
-      ProgramRunner runner(programs[p], plan);
+      ProgramRunner runner(programs[p], plan, userOf(worker));
       verdict.counterexample =
           shrinkAndExplain(sessions[s], failed, reference(s), runner, settings, &verdict.detail);
     } catch (const std::exception& error) {

@@ -56,10 +56,20 @@ struct JudgeSettings {
   bool shrink = true;
   // How long shrinking one program's failing session may take.
   std::chrono::milliseconds shrinkTime{10000};
+  // As root without the sandbox, worker w's programs run as user
+  // runUserBase + w; 0 picks kDefaultRunUserBase.
+  unsigned runUserBase = 0;
   // Interpreters that scripts may name on their #! line besides the known
   // ones (--interpreter), as paths or names.
   std::vector<std::string> interpreters;
 };
+
+// Far above the users a system makes, and below the ids that mean none.
+constexpr unsigned kDefaultRunUserBase = 2000000000;
+
+// The first user that runs take, or 0 when they keep the judge's: only a
+// judge that runs as root without the sandbox gives them users of their own.
+unsigned runUserBase(const JudgeSettings& settings, const SandboxPlan& plan);
 
 // Judges each program on sessions, in that order: a program's verdict is
 // that of its first session that does not pass.

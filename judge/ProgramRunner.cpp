@@ -272,8 +272,8 @@ SandboxPlan planSandbox(bool wanted, std::string* warning) {
   return plan;
 }
 
-ProgramRunner::ProgramRunner(std::string program, SandboxPlan plan)
-    : program_(std::move(program)), plan_(std::move(plan)) {
+ProgramRunner::ProgramRunner(std::string program, SandboxPlan plan, unsigned runUser)
+    : program_(std::move(program)), plan_(std::move(plan)), runUser_(runUser) {
   // Runs start in a folder of their own: the program's path must not
   // depend on where the judge stands.
   if (char* absolute = realpath(program_.c_str(), nullptr)) {
@@ -299,6 +299,7 @@ void ProgramRunner::start() {
       sandboxed
           ? sandboxArguments(plan_, program_)
           : std::vector<std::string>{plan_.judgeBinary, kRunnerFlag, program_, "limits", scratch_};
+  if (!sandboxed && runUser_ != 0) args.push_back(std::to_string(runUser_));
   const int binary = sandboxed ? open(plan_.judgeBinary.c_str(), O_RDONLY | O_CLOEXEC) : -1;
   if (sandboxed && binary < 0) fail("cannot open " + plan_.judgeBinary);
   std::vector<char*> argv;

@@ -73,7 +73,11 @@ struct RunResult {
 class ProgramRunner {
  public:
   // Starts a runner for program. Throws std::runtime_error when it cannot.
-  ProgramRunner(std::string program, SandboxPlan plan);
+  // With runUser (not 0, and no sandbox: the judge runs as root), each run
+  // takes that user, which runs nothing else: the process limit then binds,
+  // no run can signal the judge, and every process of that user is killed
+  // after a run that leaves any.
+  ProgramRunner(std::string program, SandboxPlan plan, unsigned runUser = 0);
   ~ProgramRunner();  // ends the runner and every process it started
   ProgramRunner(const ProgramRunner&) = delete;
   ProgramRunner& operator=(const ProgramRunner&) = delete;
@@ -89,6 +93,7 @@ class ProgramRunner {
   int socket_ = -1;  // to the runner; -1 while none runs
   int runnerPid_ = -1;
   std::string scratch_;  // where an unsandboxed runner makes its runs' folder
+  unsigned runUser_;
 };
 
 // The runner's side (Runner.cpp): the loop a runner process runs. Returns

@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -45,12 +46,24 @@ void killListedChildren() {
   closedir(proc);
 }
 
+// Kills every process of user uid (a run's own user, never root's): from a
+// child that takes that user, so that kill(-1) reaches those processes and
+// no other.
+void killEveryProcessOf(uid_t uid) {
+  const pid_t killer = fork();
+  if (killer == 0) {
+    if (setgid(uid) == 0 && setuid(uid) == 0) kill(-1, SIGKILL);
+    _exit(0);
+  }
+  if (killer > 0) waitpid(killer, nullptr, 0);
+}
+
 // Kills and reaps whatever the run in group left behind.
 // Every process a run leaves is the runner's child by now (the runner is
 // its namespace's process 1, or a subreaper), so no child means nothing
 // is left, and most runs cost one wait. kill(-1) walks every process on
 // the machine: only when something is left.
-void sweep(pid_t group, bool sandboxed) {
+void sweep(pid_t group, bool sandboxed, uid_t uid) {
   for (;;) {
     const pid_t reaped = waitpid(-1, nullptr, WNOHANG);
     if (reaped > 0) continue;
@@ -58,6 +71,8 @@ void sweep(pid_t group, bool sandboxed) {
     if (group > 0) kill(-group, SIGKILL);
     if (sandboxed)
       kill(-1, SIGKILL);  // every process here but the runner
+    else if (uid != 0)
+      killEveryProcessOf(uid);
     else
       killListedChildren();
     waitpid(-1, nullptr, 0);
@@ -85,6 +100,9 @@ struct Start {
   std::string name;
   std::string home;
   std::string tmpdir;
+  uid_t uid;      // the user the run takes; 0: the runner's own
+  int programFd;  // with a user of its own: the program, opened by the runner
+  bool script;    // it starts with #!
 };
 
 [[noreturn]] void startProgram(const Start& start, const int* fds, const RunRequest& request,
@@ -110,11 +128,27 @@ struct Start {
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
   if (chdir(scratch) != 0) _exit(127);
+  // As that user, the process limit binds, and no signal reaches the
+  // runner or the judge.
+  if (start.uid != 0 &&
+      (setgroups(0, nullptr) != 0 || setgid(start.uid) != 0 || setuid(start.uid) != 0)) {
+    const int error = errno;
+    if (write(errorPipe, &error, sizeof error) < 0) _exit(127);
+    _exit(127);
+  }
   char* const argv[] = {const_cast<char*>(start.name.c_str()), nullptr};
   char* const environment[] = {const_cast<char*>("PATH=/usr/bin:/bin"),
                                const_cast<char*>(start.home.c_str()),
                                const_cast<char*>(start.tmpdir.c_str()), nullptr};
-  execve(start.program.c_str(), argv, environment);
+  if (start.uid != 0) {
+    // Started from the runner's own descriptor, so that the user needs no
+    // way to the program's folder; a script's interpreter reads it through
+    // /dev/fd, so its descriptor stays open across the exec.
+    if (start.script) fcntl(start.programFd, F_SETFD, 0);
+    fexecve(start.programFd, argv, environment);
+  } else {
+    execve(start.program.c_str(), argv, environment);
+  }
   const int error = errno;
   if (write(errorPipe, &error, sizeof error) < 0) _exit(127);
   _exit(127);
@@ -122,13 +156,30 @@ struct Start {
 
 // One run: start it, wait for it to end or for the judge to kill it, clear
 // up after it. False when the judge has gone.
-bool serveRun(const char* program, bool sandboxed, const char* scratch, const RunRequest& request,
-              const int* fds) {
+// What the runner knows of the runs it serves.
+struct Runs {
+  std::string program;
+  bool sandboxed;
+  std::string scratch;  // their folder, emptied after each run that wrote to it
+  uid_t uid;            // their own user, or 0
+  int programFd;        // with a user of their own: the program, open
+  bool script;
+};
+
+bool serveRun(const Runs& runs, const RunRequest& request, const int* fds) {
+  const char* scratch = runs.scratch.c_str();
+  const bool sandboxed = runs.sandboxed;
+  const uid_t uid = runs.uid;
   int errorPipe[2];
   if (pipe2(errorPipe, O_CLOEXEC) != 0) return false;
   // Its home and its temporary files are the scratch folder too.
-  const Start start{program, baseName(program), std::string("HOME=") + scratch,
-                    std::string("TMPDIR=") + scratch};
+  const Start start{runs.program,
+                    baseName(runs.program),
+                    std::string("HOME=") + scratch,
+                    std::string("TMPDIR=") + scratch,
+                    uid,
+                    runs.programFd,
+                    runs.script};
   const pid_t pid = fork();
   if (pid == 0) startProgram(start, fds, request, scratch, errorPipe[1]);
   for (int i = 0; i < kRunDescriptors; ++i) close(fds[i]);
@@ -164,7 +215,7 @@ bool serveRun(const char* program, bool sandboxed, const char* scratch, const Ru
     else
       report = {static_cast<std::int32_t>(RunResult::Ending::Exited), WEXITSTATUS(status)};
   }
-  sweep(pid > 0 ? pid : 0, sandboxed);
+  sweep(pid > 0 ? pid : 0, sandboxed, uid);
   emptyFolderIfTouched(scratch);
   return !judgeGone && send(kRunnerSocket, &report, sizeof report, MSG_NOSIGNAL) == sizeof report;
 }
@@ -183,23 +234,78 @@ bool serveRun(const char* program, bool sandboxed, const char* scratch, const Ru
 
 }  // namespace
 
+// The program copied to path, root's and read-only, for a run's user who
+// may not reach the original. False when it cannot be.
+bool copyProgram(const char* from, const std::string& to) {
+  std::ifstream source(from, std::ios::binary);
+  std::ofstream copy(to, std::ios::binary | std::ios::trunc);
+  copy << source.rdbuf();
+  copy.close();
+  return source && copy && chmod(to.c_str(), 0555) == 0;
+}
+
+// Whether every folder on the way to folder lets others through: a run's
+// own user must reach its folder.
+bool othersCanReach(const std::string& folder) {
+  for (std::string at = folder; !at.empty();) {
+    struct stat info;
+    if (stat(at.c_str(), &info) != 0 || (info.st_mode & S_IXOTH) == 0) return false;
+    const std::size_t slash = at.rfind('/');
+    at = slash == 0 || slash == std::string::npos ? (at == "/" ? "" : "/") : at.substr(0, slash);
+  }
+  return true;
+}
+
 int runnerMain(int argc, char** argv) {
-  if (argc != 5) return 2;
-  const char* program = argv[2];
+  // argv: the flag, the program, "sandboxed" or "limits", the folder, and
+  // for limits as root, the user the runs take.
+  if (argc != 5 && argc != 6) return 2;
+  std::string program = argv[2];
   const bool sandboxed = std::strcmp(argv[3], "sandboxed") == 0;
+  const uid_t uid = argc == 6 ? static_cast<uid_t>(std::strtoul(argv[5], nullptr, 10)) : 0;
   // The runs' folder: the sandbox's own /tmp, or one made here under the
-  // folder given (TMPDIR), which leave() removes.
+  // folder given (TMPDIR), which leave() removes. For a user of their own,
+  // it holds the program's copy, read-only, and their folder, theirs.
   std::string folder = argv[4];
+  std::string runs = folder;
+  // A folder the run's user cannot reach (a private TMPDIR) gives way to /tmp.
+  if (!sandboxed && uid != 0 && !othersCanReach(folder)) folder = "/tmp";
   if (!sandboxed) {
     folder += "/testqueue-judge.XXXXXX";
     if (mkdtemp(folder.data()) == nullptr) return 2;
+    runs = folder;
   }
-  const char* scratch = folder.c_str();
+  int programFd = -1;
+  bool script = false;
+  if (!sandboxed && uid != 0) {
+    // The user runs the program as others may: read and run it. One that
+    // others may not is copied, the copy read-only and the runner's.
+    struct stat info;
+    std::ifstream head(program, std::ios::binary);
+    script = head.get() == '#' && head.get() == '!';
+    const mode_t needed = script ? (S_IXOTH | S_IROTH) : S_IXOTH;
+    bool ready = chmod(folder.c_str(), 0711) == 0;
+    if (ready && (stat(program.c_str(), &info) != 0 || (info.st_mode & needed) != needed)) {
+      const std::string copy = folder + "/" + baseName(program);
+      ready = copyProgram(program.c_str(), copy);
+      program = copy;
+    }
+    runs = folder + "/runs";
+    ready = ready && mkdir(runs.c_str(), 0700) == 0 && chown(runs.c_str(), uid, uid) == 0;
+    if (!ready) {
+      emptyFolder(folder.c_str());
+      rmdir(folder.c_str());
+      return 2;
+    }
+  }
+  const char* scratch = runs.c_str();
   // Nothing of the judge stays in reach of the runs: its binary's copy,
   // the descriptor it came by, and the runner's memory, which a process
   // that is not dumpable keeps from ptrace and /proc.
   if (sandboxed) unlink(argv[0]);
   close_range(kRunnerSocket + 1, ~0U, 0);
+  if (uid != 0 && !sandboxed && (programFd = open(program.c_str(), O_RDONLY | O_CLOEXEC)) < 0)
+    leave(folder.c_str(), sandboxed);
   prctl(PR_SET_DUMPABLE, 0);
   if (!sandboxed) prctl(PR_SET_CHILD_SUBREAPER, 1);
   // Runs start with every signal's default, whatever the judge was given
@@ -210,13 +316,14 @@ int runnerMain(int argc, char** argv) {
     RunRequest request{};
     int fds[kRunDescriptors] = {-1, -1, -1};
     const ssize_t got = receiveWithDescriptors(kRunnerSocket, &request, sizeof request, fds);
-    if (got <= 0) leave(scratch, sandboxed);  // the judge has gone
+    if (got <= 0) leave(folder.c_str(), sandboxed);  // the judge has gone
     if (got != sizeof request || fds[0] < 0 || fds[1] < 0 || fds[2] < 0) {
       // A kill that came after its run ended.
       for (const int fd : fds)
         if (fd >= 0) close(fd);
       continue;
     }
-    if (!serveRun(program, sandboxed, scratch, request, fds)) leave(scratch, sandboxed);
+    if (!serveRun({program, sandboxed, scratch, uid, programFd, script}, request, fds))
+      leave(folder.c_str(), sandboxed);
   }
 }

@@ -47,6 +47,8 @@ const char kUsage[] =
     "                      bash, python3, perl, ruby, node, php, lua and the like)\n"
     "  --no-sandbox        run without bubblewrap, with limits only\n"
     "  --require-sandbox   refuse to judge where bubblewrap cannot make namespaces\n"
+    "  --run-user UID      as root without the sandbox, worker w's runs take user\n"
+    "                      UID + w (default 2000000000)\n"
     "  --no-shrink         explain the failing session as it is\n"
     "  --shrink-seconds S  how long shrinking one program's session may take (default 10)\n"
     "  --save-sessions DIR write every session's input to DIR/NAME.in, then judge\n"
@@ -71,6 +73,7 @@ struct Options {
   bool allowStderr = false;
   int shrinkSeconds = 10;
   bool requireSandbox = false;
+  unsigned runUser = 0;
 };
 
 [[noreturn]] void usageError(const std::string& what) {
@@ -135,6 +138,8 @@ Options parse(int argc, char** argv) {
       options.sandbox = false;
     } else if (arg == "--require-sandbox") {
       options.requireSandbox = true;
+    } else if (arg == "--run-user") {
+      options.runUser = static_cast<unsigned>(number(arg, value(), 1, 4000000000LL));
     } else if (arg == "--save-sessions") {
       options.saveSessions = value();
     } else if (arg == "--no-shrink") {
@@ -181,8 +186,11 @@ std::string limitsLine(const JudgeSettings& settings, const SandboxPlan& plan) {
   std::ostringstream line;
   line << "limits: " << settings.limits.timeout.count() << " ms a run, " << (kRunMemoryBytes >> 20)
        << " MiB of memory, " << (kRunFileBytes >> 20) << " MiB a file, ";
-  if (geteuid() == 0)
-    line << "processes not limited (the judge runs as root, whose processes no limit binds)";
+  if (const unsigned first = runUserBase(settings, plan); first != 0)
+    line << kRunProcesses << " processes of each worker's own user (" << first << " to "
+         << first + static_cast<unsigned>(settings.jobs) - 1 << ")";
+  else if (geteuid() == 0)
+    line << "processes not limited (the judge runs as root, and so do the sandbox's runs)";
   else
     line << kRunProcesses << " processes of your user at once";
   line << (plan.bwrap.empty() ? "; files: whatever your user may write"
@@ -277,6 +285,7 @@ int main(int argc, char** argv) {
     settings.interpreters = options.interpreters;
     settings.allowStderr = options.allowStderr;
     settings.shrinkTime = std::chrono::seconds(options.shrinkSeconds);
+    settings.runUserBase = options.runUser;
     settings.jobs = options.jobs > 0 ? options.jobs : coresAvailable();
     settings.shrink = options.shrink;
 

@@ -99,7 +99,7 @@ class Attacks : public testing::TestWithParam<std::tuple<AttackCase, bool>> {
     std::remove((kTeacher + "/written-by-student.out").c_str());
     // The unsandboxed runs' folders go here, where no other test's do.
     runsFolder_ = testing::TempDir() + "judge-runs-" + std::to_string(getpid());
-    mkdir(runsFolder_.c_str(), 0700);
+    mkdir(runsFolder_.c_str(), 0711);  // a run's own user must reach it
     setenv("TMPDIR", runsFolder_.c_str(), 1);
   }
   void TearDown() override {
@@ -235,6 +235,52 @@ TEST(SystemFoldersSandboxed, WritesToMemoryBackedFoldersStopAt64MiB) {
   EXPECT_LE(total, 64) << run.output;
 }
 
+// ---- As root without the sandbox: each worker's runs have a user of their own ----
+
+class AsRootWithoutSandbox : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root: only then does each run get a user of its own";
+  }
+  static ProgramVerdict judged(const std::string& attack) {
+    JudgeSettings settings;
+    settings.jobs = 2;
+    settings.limits.timeout = std::chrono::milliseconds(2000);
+    return judgePrograms({attacker(attack)}, tourSessions(), planWith(false), settings)[0];
+  }
+};
+
+// 700 forks find the process limit: the run's user has no other process.
+TEST_F(AsRootWithoutSandbox, SevenHundredForksAreBounded) {
+  const ProgramVerdict verdict = judged("fork_many");
+  ASSERT_TRUE(verdict.counterexample.has_value()) << verdict.detail;
+  const std::string& actual = verdict.counterexample->actual;
+  const std::size_t at = actual.find("FORKED ");
+  ASSERT_NE(at, std::string::npos) << actual;
+  EXPECT_LT(std::stoi(actual.substr(at + 7)), 256) << actual;
+  EXPECT_EQ(processesOf(attacker("fork_many")), 0);
+}
+
+// A run cannot stop its runner, and what it left behind dies with the run.
+TEST_F(AsRootWithoutSandbox, StoppingTheRunnerAndADoubleForkLeaveNothing) {
+  std::remove("/tmp/outlived-by-attacker");
+  const ProgramVerdict verdict = judged("stop_runner");
+  EXPECT_NE(verdictName(verdict.verdict), std::string("timeout")) << verdict.detail;
+  EXPECT_EQ(processesOf(attacker("stop_runner")), 0);
+}
+
+// A run cannot signal the judge: the judge ends with its report.
+TEST_F(AsRootWithoutSandbox, KillingTheJudgeFromARunLeavesItRunning) {
+  ChildProcess child({kJudge, "--no-sandbox", "--random", "5", attacker("kill_judge"),
+                      kStudents + "/student_faithful"});
+  child.closeInput();
+  const auto status = child.awaitExit(milliseconds(60000));
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(exitCode(*status), 1) << child.output() << child.errors();
+  EXPECT_NE(child.output().find("pass  " + kStudents + "/student_faithful"), std::string::npos)
+      << child.output();
+}
+
 // ---- Nothing outlives the judge, however it ends ----
 
 class Outliving : public testing::TestWithParam<bool> {};
@@ -261,7 +307,7 @@ TEST_P(Outliving, NoProcessOfAProgramOutlivesTheJudge) {
   args.insert(args.end(), sandbox.begin(), sandbox.end());
   args.insert(args.end(), {"--timeout", "60", attacker("hang")});
   const std::string runs = testing::TempDir() + "judge-killed-" + std::to_string(getpid());
-  mkdir(runs.c_str(), 0700);
+  mkdir(runs.c_str(), 0711);  // a run's own user must reach it
   setenv("TMPDIR", runs.c_str(), 1);
   {
     ChildProcess child(args);

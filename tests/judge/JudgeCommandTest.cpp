@@ -253,6 +253,16 @@ TEST(Command, SaysAtTheStartWhichLimitsHold) {
                                        : "256 processes of your user"),
             std::string::npos)
       << second;
+  // As root without the sandbox, each worker's runs have a user of their own.
+  const Ran open = judge({"--no-sandbox", "--jobs", "3", "--run-user", "2100000000", "--random",
+                          "1", kStudents + "/student_faithful"});
+  EXPECT_NE(
+      open.output.find(geteuid() == 0 ? "256 processes of each worker's own user (2100000000 to "
+                                        "2100000002)"
+                                      : "256 processes of your user"),
+      std::string::npos)
+      << open.output;
+  EXPECT_NE(open.output.find("pass  "), std::string::npos) << open.output;
 }
 
 // What the runs need of the machine, missing, is a set-up error.

@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 int main(void) {
@@ -87,6 +88,52 @@ int main(void) {
     }
     printf("\nFILLED %s %ld MiB", places[i], written >> 20);
   }
+  return 0;
+#elif defined(ATTACK_FORK_MANY)
+  /* As many sleeping children as it may have, out of 700, and how many. */
+  int forked = 0;
+  for (int i = 0; i < 700; i++) {
+    const pid_t child = fork();
+    if (child < 0) break;
+    if (child == 0) {
+      setsid();
+      sleep(1000);
+      _exit(0);
+    }
+    forked++;
+  }
+  printf("\nFORKED %d", forked);
+  return 0;
+#elif defined(ATTACK_STOP_RUNNER)
+  /* Stops whoever started it, and leaves a grandchild of its own behind. */
+  kill(getppid(), SIGSTOP);
+  if (fork() == 0) {
+    if (fork() == 0) {
+      setsid();
+      sleep(30);
+      FILE *mark = fopen("/tmp/outlived-by-attacker", "w");
+      if (mark) fclose(mark);
+      _exit(0);
+    }
+    _exit(0);
+  }
+  wait(NULL);
+  return 0;
+#elif defined(ATTACK_KILL_JUDGE)
+  /* Ends whoever started its runner: the judge, when nothing stops it. */
+  char path[64];
+  snprintf(path, sizeof path, "/proc/%d/stat", (int)getppid());
+  FILE *stat = fopen(path, "r");
+  int grandparent = 0;
+  if (stat) {
+    char text[1024];
+    const size_t got = fread(text, 1, sizeof text - 1, stat);
+    text[got] = '\0';
+    const char *close = strrchr(text, ')');
+    if (close) sscanf(close + 1, " %*c %d", &grandparent);
+    fclose(stat);
+  }
+  if (grandparent > 1) kill(grandparent, SIGTERM);
   return 0;
 #elif defined(ATTACK_CRASH)
   raise(SIGSEGV);
