@@ -1,16 +1,21 @@
 #include "Judge.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 #include "Explain.h"
@@ -264,6 +269,46 @@ bool fixedForEveryProgram(const std::string& input, const ReferenceRun& run) {
   return true;
 }
 
+// Users for the runs of each worker, held by this judge for as long as it
+// judges: one lock file a user, so that two judges at once never share one
+// (a sweep kills every process of its user).
+class RunUsers {
+ public:
+  RunUsers(unsigned base, int count) {
+    if (base == 0) return;
+    std::string folder = "/run/testqueue-judge";
+    struct stat info;
+    if ((mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) ||
+        lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != 0)
+      throw std::runtime_error("cannot keep the runs' users in " + folder);
+    for (unsigned user = base; users_.size() < static_cast<std::size_t>(count); ++user) {
+      if (user - base > 65536) throw std::runtime_error("no free user for the runs");
+      const std::string lock = folder + "/user-" + std::to_string(user) + ".lock";
+      const int fd = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+      if (fd < 0) continue;
+      if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        close(fd);
+        continue;
+      }
+      users_.push_back(user);
+      locks_.push_back(fd);
+    }
+  }
+  ~RunUsers() {
+    for (const int fd : locks_) close(fd);
+  }
+  RunUsers(const RunUsers&) = delete;
+  RunUsers& operator=(const RunUsers&) = delete;
+
+  unsigned of(int worker) const {
+    return users_.empty() ? 0 : users_[static_cast<std::size_t>(worker)];
+  }
+
+ private:
+  std::vector<unsigned> users_;
+  std::vector<int> locks_;
+};
+
 unsigned runUserBase(const JudgeSettings& settings, const SandboxPlan& plan) {
   if (geteuid() != 0 || !plan.bwrap.empty()) return 0;
   return settings.runUserBase != 0 ? settings.runUserBase : kDefaultRunUserBase;
@@ -273,10 +318,8 @@ std::vector<ProgramVerdict> judgePrograms(const std::vector<std::string>& progra
                                           const std::vector<Session>& sessions,
                                           const SandboxPlan& plan, const JudgeSettings& settings) {
   const int jobs = std::max(settings.jobs, 1);
-  const unsigned firstUser = runUserBase(settings, plan);
-  const auto userOf = [firstUser](int worker) {
-    return firstUser == 0 ? 0U : firstUser + static_cast<unsigned>(worker);
-  };
+  const RunUsers users(runUserBase(settings, plan), jobs);
+  const auto userOf = [&users](int worker) { return users.of(worker); };
   // Each session's reference run, made by the first worker that needs it:
   // spread among the runs rather than all at once, where the threads'
   // first allocations would contend in the kernel.

@@ -56,8 +56,9 @@ struct JudgeSettings {
   bool shrink = true;
   // How long shrinking one program's failing session may take.
   std::chrono::milliseconds shrinkTime{10000};
-  // As root without the sandbox, worker w's programs run as user
-  // runUserBase + w; 0 picks kDefaultRunUserBase.
+  // As root without the sandbox, each worker's programs run as a user of
+  // their own: the first ones free from runUserBase on (0 picks
+  // kDefaultRunUserBase), which no other judge holds at the same time.
   unsigned runUserBase = 0;
   // Interpreters that scripts may name on their #! line besides the known
   // ones (--interpreter), as paths or names.

@@ -47,8 +47,8 @@ const char kUsage[] =
     "                      bash, python3, perl, ruby, node, php, lua and the like)\n"
     "  --no-sandbox        run without bubblewrap, with limits only\n"
     "  --require-sandbox   refuse to judge where bubblewrap cannot make namespaces\n"
-    "  --run-user UID      as root without the sandbox, worker w's runs take user\n"
-    "                      UID + w (default 2000000000)\n"
+    "  --run-user UID      as root without the sandbox, each worker's runs take a\n"
+    "                      user of their own, from UID on (default 2000000000)\n"
     "  --no-shrink         explain the failing session as it is\n"
     "  --shrink-seconds S  how long shrinking one program's session may take (default 10)\n"
     "  --save-sessions DIR write every session's input to DIR/NAME.in, then judge\n"
@@ -187,8 +187,7 @@ std::string limitsLine(const JudgeSettings& settings, const SandboxPlan& plan) {
   line << "limits: " << settings.limits.timeout.count() << " ms a run, " << (kRunMemoryBytes >> 20)
        << " MiB of memory, " << (kRunFileBytes >> 20) << " MiB a file, ";
   if (const unsigned first = runUserBase(settings, plan); first != 0)
-    line << kRunProcesses << " processes of each worker's own user (" << first << " to "
-         << first + static_cast<unsigned>(settings.jobs) - 1 << ")";
+    line << kRunProcesses << " processes of each worker's own user (from " << first << " on)";
   else if (geteuid() == 0)
     line << "processes not limited (the judge runs as root, and so do the sandbox's runs)";
   else

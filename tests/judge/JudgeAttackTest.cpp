@@ -269,6 +269,27 @@ TEST_F(AsRootWithoutSandbox, StoppingTheRunnerAndADoubleForkLeaveNothing) {
   EXPECT_EQ(processesOf(attacker("stop_runner")), 0);
 }
 
+// Two judges at once never share a user: the sweep after one's forking
+// program kills every process of its user, and none of the other's.
+TEST_F(AsRootWithoutSandbox, TwoJudgesAtOnceNeverShareAUser) {
+  const std::vector<std::string> common = {kJudge, "--no-sandbox", "--jobs",
+                                           "1",    "--run-user",   "2200000000"};
+  std::vector<std::string> forking = common;
+  forking.insert(forking.end(), {"--random", "30", "--no-shrink", attacker("fork")});
+  std::vector<std::string> slow = common;
+  slow.insert(slow.end(), {"--random", "4", kStudents + "/student_ok_slow"});
+  ChildProcess first(forking);
+  ChildProcess second(slow);
+  first.closeInput();
+  second.closeInput();
+  const auto slowStatus = second.awaitExit(milliseconds(60000));
+  const auto forkingStatus = first.awaitExit(milliseconds(60000));
+  ASSERT_TRUE(slowStatus.has_value() && forkingStatus.has_value());
+  EXPECT_EQ(exitCode(*slowStatus), 0) << second.output();
+  EXPECT_NE(second.output().find("pass  " + kStudents + "/student_ok_slow"), std::string::npos)
+      << second.output();
+}
+
 // A run cannot signal the judge: the judge ends with its report.
 TEST_F(AsRootWithoutSandbox, KillingTheJudgeFromARunLeavesItRunning) {
   ChildProcess child({kJudge, "--no-sandbox", "--random", "5", attacker("kill_judge"),

@@ -249,18 +249,20 @@ TEST(Command, SaysAtTheStartWhichLimitsHold) {
   const std::string second = ran.output.substr(line, ran.output.find('\n', line) - line);
   EXPECT_EQ(second.rfind("limits: 3000 ms a run, 1024 MiB of memory, 16 MiB a file, ", 0), 0U)
       << second;
-  EXPECT_NE(second.find(geteuid() == 0 ? "processes not limited (the judge runs as root"
-                                       : "256 processes of your user"),
-            std::string::npos)
-      << second;
+  // As root, the sandbox's runs are root's; with limits only, each worker's
+  // have a user of their own.
+  const bool sandboxed = ran.output.find("sandbox: bubblewrap") < line;
+  const char* processes = geteuid() != 0 ? "256 processes of your user"
+                          : sandboxed    ? "processes not limited (the judge runs as root"
+                                         : "256 processes of each worker's own user";
+  EXPECT_NE(second.find(processes), std::string::npos) << second;
   // As root without the sandbox, each worker's runs have a user of their own.
   const Ran open = judge({"--no-sandbox", "--jobs", "3", "--run-user", "2100000000", "--random",
                           "1", kStudents + "/student_faithful"});
-  EXPECT_NE(
-      open.output.find(geteuid() == 0 ? "256 processes of each worker's own user (2100000000 to "
-                                        "2100000002)"
-                                      : "256 processes of your user"),
-      std::string::npos)
+  EXPECT_NE(open.output.find(geteuid() == 0
+                                 ? "256 processes of each worker's own user (from 2100000000 on)"
+                                 : "256 processes of your user"),
+            std::string::npos)
       << open.output;
   EXPECT_NE(open.output.find("pass  "), std::string::npos) << open.output;
 }
