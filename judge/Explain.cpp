@@ -1,6 +1,7 @@
 #include "Explain.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <sstream>
 #include <vector>
@@ -103,15 +104,12 @@ std::string situation(const TOura& queue) {
 // module writes one ("%d": an optional minus, then digits with no leading
 // zero, within 32 bits), or 0 when none is there.
 std::size_t elementTextAt(std::string_view text) {
-  std::size_t at = text.substr(0, 1) == "-" ? 1 : 0;
-  const std::size_t first = at;
-  while (at < text.size() && text[at] >= '0' && text[at] <= '9' && at - first <= 10) ++at;
-  const std::size_t digits = at - first;
-  if (digits == 0 || digits > 10 || (digits > 1 && text[first] == '0') ||
-      (first == 1 && digits == 1 && text[1] == '0'))
-    return 0;
-  const long long value = std::stoll(std::string(text.substr(0, at)));
-  return value >= INT32_MIN && value <= INT32_MAX ? at : 0;
+  std::int32_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc()) return 0;
+  const auto length = static_cast<std::size_t>(end - text.data());
+  // Its own form alone: "007" and "-0" read as numbers, but are none.
+  return std::to_string(value) == text.substr(0, length) ? length : 0;
 }
 
 // The most bytes too many that are taken for the end of a round's answer.

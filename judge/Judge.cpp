@@ -319,7 +319,6 @@ std::vector<ProgramVerdict> judgePrograms(const std::vector<std::string>& progra
                                           const SandboxPlan& plan, const JudgeSettings& settings) {
   const int jobs = std::max(settings.jobs, 1);
   const RunUsers users(runUserBase(settings, plan), jobs);
-  const auto userOf = [&users](int worker) { return users.of(worker); };
   // Each session's reference run, made by the first worker that needs it:
   // spread among the runs rather than all at once, where the threads'
   // first allocations would contend in the kernel.
@@ -357,7 +356,7 @@ std::vector<ProgramVerdict> judgePrograms(const std::vector<std::string>& progra
     Outcome outcome;
     try {
       std::unique_ptr<ProgramRunner>& runner = runners[worker][p];
-      if (!runner) runner = std::make_unique<ProgramRunner>(programs[p], plan, userOf(worker));
+      if (!runner) runner = std::make_unique<ProgramRunner>(programs[p], plan, users.of(worker));
       const RunLimits limits = limitsFor(settings.limits, reference(s));
       outcome = compare(runner->run(sessions[s].input, limits), reference(s), settings);
     } catch (const std::exception& error) {
@@ -392,7 +391,7 @@ std::vector<ProgramVerdict> judgePrograms(const std::vector<std::string>& progra
     verdict.detail = failed.detail;
     if (failed.verdict == Verdict::Error) return;
     try {
-      ProgramRunner runner(programs[p], plan, userOf(worker));
+      ProgramRunner runner(programs[p], plan, users.of(worker));
       verdict.counterexample =
           shrinkAndExplain(sessions[s], failed, reference(s), runner, settings, &verdict.detail);
     } catch (const std::exception& error) {

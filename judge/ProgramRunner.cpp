@@ -34,24 +34,43 @@ constexpr const char* kSandboxedProgramFolder = "/sandbox";
   throw std::runtime_error(what + ": " + std::strerror(errno));
 }
 
-// The interpreter a script names on its #! line, or nothing.
-std::optional<std::string> interpreterOf(const std::string& program) {
+// What a script's #! line says: the program it names, the interpreter that
+// runs (env's first word that is no option, for #!/usr/bin/env NAME), and
+// whether the line ends with a carriage return.
+struct Shebang {
+  std::string path;
+  std::string name;
+  bool crlf;
+};
+
+std::optional<Shebang> shebangOf(const std::string& program) {
   std::ifstream file(program, std::ios::binary);
   std::string line;
   if (!std::getline(file, line) || line.rfind("#!", 0) != 0) return std::nullopt;
-  const std::size_t begin = line.find_first_not_of(" \t", 2);
-  if (begin == std::string::npos) return std::nullopt;
-  const std::size_t end = line.find_first_of(" \t\r", begin);
-  std::string interpreter = line.substr(begin, end - begin);
-  // #!/usr/bin/env NAME: the program env starts is NAME, found on the PATH.
-  if (baseName(interpreter) == "env" && end != std::string::npos) {
-    const std::size_t nameBegin = line.find_first_not_of(" \t", end);
-    const std::string name =
-        line.substr(nameBegin, line.find_first_of(" \t\r", nameBegin) - nameBegin);
+  Shebang shebang{"", "", !line.empty() && line.back() == '\r'};
+  if (shebang.crlf) line.pop_back();
+  std::istringstream words(line.substr(2));
+  words >> shebang.path;
+  shebang.name = baseName(shebang.path);
+  if (shebang.name == "env")
+    for (std::string word; words >> word;)
+      if (word[0] != '-') {
+        shebang.name = word;
+        break;
+      }
+  return shebang;
+}
+
+// The interpreter a script names on its #! line, as a path, or nothing.
+// #!/usr/bin/env NAME: the program env starts is NAME, found on the PATH.
+std::optional<std::string> interpreterOf(const std::string& program) {
+  const auto shebang = shebangOf(program);
+  if (!shebang || shebang->path.empty()) return std::nullopt;
+  if (shebang->name != baseName(shebang->path))
     for (const char* folder : {"/usr/local/bin/", "/usr/bin/", "/bin/"})
-      if (access((folder + name).c_str(), X_OK) == 0) return std::string(folder) + name;
-  }
-  return interpreter;
+      if (access((folder + shebang->name).c_str(), X_OK) == 0)
+        return std::string(folder) + shebang->name;
+  return shebang->path;
 }
 
 // Whether path lies in the system's folders, which every sandbox shows.
@@ -178,25 +197,16 @@ bool isKnownInterpreter(const std::string& name) {
 // of those allowed.
 std::optional<std::string> refusedInterpreter(const std::string& program,
                                               const std::vector<std::string>& allowed) {
-  std::ifstream file(program, std::ios::binary);
-  std::string line;
-  std::getline(file, line);
-  if (!line.empty() && line.back() == '\r')
+  const auto shebang = shebangOf(program);
+  if (shebang && shebang->crlf)
     return std::string(
         "has a #! line that ends with a carriage return (CRLF line ends): the "
         "system would look for an interpreter whose name ends in \\r; save it "
         "with LF line ends");
-  std::istringstream words(line.substr(2));
-  std::string path;
-  words >> path;
-  std::string name = baseName(path);
-  if (name == "env")
-    for (std::string word; words >> word;)
-      if (word[0] != '-') {
-        name = word;
-        break;
-      }
-  if (path.empty()) return std::string("has a #! line that names no interpreter");
+  if (!shebang || shebang->path.empty())
+    return std::string("has a #! line that names no interpreter");
+  const std::string& path = shebang->path;
+  const std::string& name = shebang->name;
   if (isKnownInterpreter(baseName(name)) ||
       std::find(allowed.begin(), allowed.end(), path) != allowed.end() ||
       std::find(allowed.begin(), allowed.end(), name) != allowed.end())

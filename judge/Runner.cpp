@@ -93,20 +93,35 @@ void emptyFolderIfTouched(const char* folder) {
   if (stat(folder, &info) == 0) emptiedAt = info.st_mtim;
 }
 
+// What the runner knows of the runs it serves.
+struct Runs {
+  std::string program;
+  bool sandboxed;
+  std::string scratch;  // their folder, emptied after each run that wrote to it
+  uid_t uid;            // their own user, or 0: the runner's
+  int programFd;        // with a user of their own: the program, opened by the runner
+  bool script;          // it starts with #!
+};
+
 // What a run is started with, made before the fork: past the limits, a
 // child allocates nothing (a sanitized runner could not).
 struct Start {
-  std::string program;
+  const Runs& runs;
   std::string name;
   std::string home;
   std::string tmpdir;
-  uid_t uid;      // the user the run takes; 0: the runner's own
-  int programFd;  // with a user of its own: the program, opened by the runner
-  bool script;    // it starts with #!
 };
 
+// A run that could not start says why to the runner, which reports it.
+[[noreturn]] void failStart(int errorPipe) {
+  const int error = errno;
+  if (write(errorPipe, &error, sizeof error) < 0) _exit(127);
+  _exit(127);
+}
+
 [[noreturn]] void startProgram(const Start& start, const int* fds, const RunRequest& request,
-                               const char* scratch, int errorPipe) {
+                               int errorPipe) {
+  const Runs& runs = start.runs;
   // A session of its own, and so a process group: no controlling terminal,
   // so /dev/tty cannot reach the teacher's screen.
   setsid();
@@ -127,45 +142,30 @@ struct Start {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
-  if (chdir(scratch) != 0) _exit(127);
+  if (chdir(runs.scratch.c_str()) != 0) _exit(127);
   // As that user, the process limit binds, and no signal reaches the
   // runner or the judge.
-  if (start.uid != 0 &&
-      (setgroups(0, nullptr) != 0 || setgid(start.uid) != 0 || setuid(start.uid) != 0)) {
-    const int error = errno;
-    if (write(errorPipe, &error, sizeof error) < 0) _exit(127);
-    _exit(127);
-  }
+  if (runs.uid != 0 &&
+      (setgroups(0, nullptr) != 0 || setgid(runs.uid) != 0 || setuid(runs.uid) != 0))
+    failStart(errorPipe);
   char* const argv[] = {const_cast<char*>(start.name.c_str()), nullptr};
   char* const environment[] = {const_cast<char*>("PATH=/usr/bin:/bin"),
                                const_cast<char*>(start.home.c_str()),
                                const_cast<char*>(start.tmpdir.c_str()), nullptr};
-  if (start.uid != 0) {
+  if (runs.uid != 0) {
     // Started from the runner's own descriptor, so that the user needs no
     // way to the program's folder; a script's interpreter reads it through
     // /dev/fd, so its descriptor stays open across the exec.
-    if (start.script) fcntl(start.programFd, F_SETFD, 0);
-    fexecve(start.programFd, argv, environment);
+    if (runs.script) fcntl(runs.programFd, F_SETFD, 0);
+    fexecve(runs.programFd, argv, environment);
   } else {
-    execve(start.program.c_str(), argv, environment);
+    execve(runs.program.c_str(), argv, environment);
   }
-  const int error = errno;
-  if (write(errorPipe, &error, sizeof error) < 0) _exit(127);
-  _exit(127);
+  failStart(errorPipe);
 }
 
 // One run: start it, wait for it to end or for the judge to kill it, clear
 // up after it. False when the judge has gone.
-// What the runner knows of the runs it serves.
-struct Runs {
-  std::string program;
-  bool sandboxed;
-  std::string scratch;  // their folder, emptied after each run that wrote to it
-  uid_t uid;            // their own user, or 0
-  int programFd;        // with a user of their own: the program, open
-  bool script;
-};
-
 bool serveRun(const Runs& runs, const RunRequest& request, const int* fds) {
   const char* scratch = runs.scratch.c_str();
   const bool sandboxed = runs.sandboxed;
@@ -173,15 +173,10 @@ bool serveRun(const Runs& runs, const RunRequest& request, const int* fds) {
   int errorPipe[2];
   if (pipe2(errorPipe, O_CLOEXEC) != 0) return false;
   // Its home and its temporary files are the scratch folder too.
-  const Start start{runs.program,
-                    baseName(runs.program),
-                    std::string("HOME=") + scratch,
-                    std::string("TMPDIR=") + scratch,
-                    uid,
-                    runs.programFd,
-                    runs.script};
+  const Start start{runs, baseName(runs.program), std::string("HOME=") + scratch,
+                    std::string("TMPDIR=") + scratch};
   const pid_t pid = fork();
-  if (pid == 0) startProgram(start, fds, request, scratch, errorPipe[1]);
+  if (pid == 0) startProgram(start, fds, request, errorPipe[1]);
   for (int i = 0; i < kRunDescriptors; ++i) close(fds[i]);
   close(errorPipe[1]);
   RunReport report{static_cast<std::int32_t>(RunResult::Ending::Exited), 0};
@@ -224,15 +219,13 @@ bool serveRun(const Runs& runs, const RunRequest& request, const int* fds) {
 // unsandboxed runner's folder is on the machine's own disk, and would
 // otherwise stay after a judge that was killed. _exit: nothing of the
 // judge's own runs at exit.
-[[noreturn]] void leave(const char* scratch, bool sandboxed) {
+[[noreturn]] void leave(const char* folder, bool sandboxed, int status = 0) {
   if (!sandboxed) {
-    emptyFolder(scratch);
-    rmdir(scratch);
+    emptyFolder(folder);
+    rmdir(folder);
   }
-  _exit(0);
+  _exit(status);
 }
-
-}  // namespace
 
 // The program copied to path, root's and read-only, for a run's user who
 // may not reach the original. False when it cannot be.
@@ -255,6 +248,8 @@ bool othersCanReach(const std::string& folder) {
   }
   return true;
 }
+
+}  // namespace
 
 int runnerMain(int argc, char** argv) {
   // argv: the flag, the program, "sandboxed" or "limits", the folder, and
@@ -292,11 +287,7 @@ int runnerMain(int argc, char** argv) {
     }
     runs = folder + "/runs";
     ready = ready && mkdir(runs.c_str(), 0700) == 0 && chown(runs.c_str(), uid, uid) == 0;
-    if (!ready) {
-      emptyFolder(folder.c_str());
-      rmdir(folder.c_str());
-      return 2;
-    }
+    if (!ready) leave(folder.c_str(), sandboxed, 2);
   }
   const char* scratch = runs.c_str();
   // Nothing of the judge stays in reach of the runs: its binary's copy,

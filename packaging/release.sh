@@ -59,7 +59,8 @@ bash .ci/install-deps program release </dev/null
 
 export TZ=UTC LC_ALL=C
 umask 022
-version=$(sed -n 's/^project(TestQueue VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+base_version=$(sed -n 's/^project(TestQueue VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+version=$base_version
 build=$PWD/build-release
 dist=$PWD/dist
 
@@ -125,7 +126,7 @@ if [ -n "$changes" ]; then
   case $commit in *+dirty) ;; *) commit=$commit+dirty ;; esac
   echo "warning: releasing uncommitted changes as $version" >&2
 fi
-suffix=${version#"$(sed -n 's/^project(TestQueue VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)"}
+suffix=${version#"$base_version"}
 export SOURCE_DATE_EPOCH=$epoch
 rm -rf "$build" "$dist"
 mkdir -p "$build" "$dist"
