@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "TestQueueMenu.h"
 #include "Visible.h"
 
 namespace {
@@ -38,19 +39,19 @@ std::vector<std::pair<std::string, std::string>> everyItem() {
 }  // namespace
 
 const std::vector<Answer>& menuAnswers() {
+  using namespace menu_text;
   static const std::vector<Answer> answers = {
-      {"create", "... klhsh DhmiourgiaOura\n", "creates the queue"},
-      {"empty", "... kenh\n", "says the queue is empty"},
-      {"not-empty", "....Mh kenh\n", "says the queue is not empty"},
-      {"full", "... gemath\n", "says the queue is full"},
-      {"not-full", "... Mh gemath\n", "says the queue is not full"},
-      {"read-input", "Read input:", "asks for the element"},
-      {"inserted", "... eishx9ei to", "inserts it"},
-      {"insert-full", "... oura gemath, den eishx9ei to",
-       "says the queue is full and does not insert"},
-      {"no-input", "no input is read\n", "says no element was read"},
-      {"remove-empty", "... oura kenh\n", "says the queue is empty and removes nothing"},
-      {"no-number", "not integer input i=", "says the choice is not a number"},
+      {"create", kCreated, "creates the queue"},
+      {"empty", kEmpty, "says the queue is empty"},
+      {"not-empty", kNotEmpty, "says the queue is not empty"},
+      {"full", kFull, "says the queue is full"},
+      {"not-full", kNotFull, "says the queue is not full"},
+      {"read-input", kReadInput, "asks for the element"},
+      {"inserted", kInserted, "inserts it"},
+      {"insert-full", kNotInserted, "says the queue is full and does not insert"},
+      {"no-input", kNoInput, "says no element was read"},
+      {"remove-empty", kNothingToRemove, "says the queue is empty and removes nothing"},
+      {"no-number", kNotInteger, "says the choice is not a number"},
   };
   return answers;
 }
@@ -68,23 +69,52 @@ std::vector<const Answer*> answersIn(std::string_view output) {
   return answers;
 }
 
+namespace {
+
+// The answers a round gives, in the order it writes them.
+std::vector<const char*> answersOf(const ReferenceStep& step) {
+  const char* const emptyTest = step.answer ? "empty" : "not-empty";
+  switch (step.outcome) {
+    case RoundOutcome::kCreated:
+      return {"create"};
+    case RoundOutcome::kAnsweredEmpty:
+      return {emptyTest};
+    case RoundOutcome::kAnsweredFull:
+      return {step.answer ? "full" : "not-full"};
+    case RoundOutcome::kInserted:
+      return {"read-input", "inserted"};
+    case RoundOutcome::kRefusedFull:
+      return {"read-input", "insert-full"};
+    case RoundOutcome::kElementNotANumber:
+      return {"read-input", "no-input"};
+    case RoundOutcome::kNothingToRemove:
+      return {"remove-empty"};
+    case RoundOutcome::kChoiceNotANumber:
+      return {"no-number", emptyTest};
+    default:
+      return {};
+  }
+}
+
+}  // namespace
+
 void Coverage::add(const ReferenceRun& run) {
   for (const ReferenceStep& step : run.steps) {
-    if (&step == &run.steps.back()) break;  // the last round only prompted
-    const std::string_view output =
-        std::string_view(run.output).substr(step.outputBegin, step.outputEnd - step.outputBegin);
-    for (const Answer* answer : answersIn(output)) {
-      reached_.insert(std::string("answer ") + answer->id);
-      if (std::string_view(answer->id) == "insert-full") reached_.insert("insert-into-full");
-      if (std::string_view(answer->id) == "remove-empty") reached_.insert("remove-from-empty");
-      if (std::string_view(answer->id) == "no-number") reached_.insert("choice-no-number");
-      if (std::string_view(answer->id) == "no-input") reached_.insert("element-no-number");
-    }
-    if (step.choice == 0 && elementCount(step.before) > 0) reached_.insert("create-while-holding");
+    if (step.outcome == RoundOutcome::kEndingChoice || step.outcome == RoundOutcome::kInputEnded)
+      break;  // the last round only prompted
+    for (const char* answer : answersOf(step)) reached_.insert(std::string("answer ") + answer);
+    if (step.outcome == RoundOutcome::kRefusedFull) reached_.insert("insert-into-full");
+    if (step.outcome == RoundOutcome::kNothingToRemove) reached_.insert("remove-from-empty");
+    if (step.outcome == RoundOutcome::kChoiceNotANumber) reached_.insert("choice-no-number");
+    if (step.outcome == RoundOutcome::kElementNotANumber) reached_.insert("element-no-number");
+    if (step.outcome == RoundOutcome::kCreated && elementCount(step.before) > 0)
+      reached_.insert("create-while-holding");
     reached_.insert("state " + stateId(step.before));
     reached_.insert("state " + stateId(step.after));
-    if (step.choice == 5) reached_.insert("order " + stateId(step.before));
-    if (step.choice == 6) reached_.insert("array " + stateId(step.before));
+    if (step.outcome == RoundOutcome::kPrintedInOrder)
+      reached_.insert("order " + stateId(step.before));
+    if (step.outcome == RoundOutcome::kPrintedArray)
+      reached_.insert("array " + stateId(step.before));
   }
 }
 

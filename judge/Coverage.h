@@ -8,19 +8,20 @@
 
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ReferenceRun.h"
 
 // The menu's answers, as the program writes them, with what each means.
 struct Answer {
-  const char* id;       // "insert-full"
-  const char* text;     // "... oura gemath, den eishx9ei to"
-  const char* meaning;  // "says the queue is full and does not insert"
+  const char* id;         // "insert-full"
+  std::string_view text;  // "... oura gemath, den eishx9ei to"
+  const char* meaning;    // "says the queue is full and does not insert"
 };
 const std::vector<Answer>& menuAnswers();
 
-// The answers found in one stretch of output, in order.
+// The answers found in one stretch of a program's output, in order.
 std::vector<const Answer*> answersIn(std::string_view output);
 
 class Coverage {

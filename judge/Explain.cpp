@@ -7,78 +7,62 @@
 #include <vector>
 
 #include "Coverage.h"
-#include "StreamText.h"
+#include "TestQueueMenu.h"
 #include "Visible.h"
 
 namespace {
 
 std::string_view stepOutput(const ReferenceRun& run, const ReferenceStep& step) {
-  return std::string_view(run.output).substr(step.outputBegin, step.outputEnd - step.outputBegin);
+  return std::string_view(run.output)
+      .substr(step.output.begin, step.output.end - step.output.begin);
 }
 
 // The step's input as the words typed: "`3` `7`".
 std::string typed(std::string_view input, const ReferenceStep& step) {
   std::istringstream words{
-      std::string(input.substr(step.inputBegin, step.inputEnd - step.inputBegin))};
+      std::string(input.substr(step.input.begin, step.input.end - step.input.begin))};
   std::string all;
   for (std::string word; words >> word;) all += (all.empty() ? "`" : " `") + visible(word) + "`";
   return all.empty() ? "nothing more" : all;
 }
 
-// The element a choice 3 read, as its answer shows it.
-std::string elementRead(std::string_view output) {
-  const std::string_view prompt = "Read input:";
-  const std::size_t at = output.find(prompt);
-  if (at == std::string_view::npos) return "it";
-  std::istringstream rest{std::string(output.substr(at + prompt.size()))};
-  std::int32_t value = 0;
-  return readDecimal(rest, &value) == 1 ? std::to_string(value) : "it";
-}
-
-bool contains(std::string_view text, std::string_view part) {
-  return text.find(part) != std::string_view::npos;
-}
-
 // What the reference did in this round.
-std::string referenceDid(const ReferenceRun& run, const ReferenceStep& step) {
-  const std::string_view output = stepOutput(run, step);
-  if (&step == &run.steps.back())
-    return run.endingChoice ? "ends the session on the choice " + std::to_string(*run.endingChoice)
-                            : "meets the end of input and ends the session";
-  std::string did;
-  if (contains(output, "not integer input i="))
-    did = "says the choice is not a number, then answers the empty test: ";
-  switch (step.choice) {
-    case 0:
-      return did + "creates the queue (front and rear go to 0; the slots keep their values)";
-    case 1:
-      return did + (elementCount(step.before) == 0 ? "says the queue is empty"
-                                                   : "says the queue is not empty");
-    case 2:
-      return did + (elementCount(step.before) == QSIZE - 1 ? "says the queue is full"
-                                                           : "says the queue is not full");
-    case 3:
-      if (contains(output, "no input is read"))
-        return "finds no element to read (the text there is not a number) and changes nothing";
-      if (step.after.rear != step.before.rear)
-        return "inserts " + elementRead(output) + " into slot " + std::to_string(step.before.rear) +
-               ", and rear moves to slot " + std::to_string(step.after.rear);
-      return "says the queue is full and does not insert " + elementRead(output);
-    case 4:
-      if (step.after.front != step.before.front)
-        return "removes " + std::to_string(step.before.array[step.before.front]) + " from slot " +
-               std::to_string(step.before.front) + ", and front moves to slot " +
-               std::to_string(step.after.front);
+std::string referenceDid(const ReferenceStep& step) {
+  const std::string element = std::to_string(step.element);
+  switch (step.outcome) {
+    case RoundOutcome::kEndingChoice:
+      return "ends the session on the choice " + std::to_string(step.choice);
+    case RoundOutcome::kInputEnded:
+      return "meets the end of input and ends the session";
+    case RoundOutcome::kChoiceNotANumber:
+      return "says the choice is not a number, then answers the empty test: " +
+             std::string(step.answer ? "says the queue is empty" : "says the queue is not empty");
+    case RoundOutcome::kCreated:
+      return "creates the queue (front and rear go to 0; the slots keep their values)";
+    case RoundOutcome::kAnsweredEmpty:
+      return step.answer ? "says the queue is empty" : "says the queue is not empty";
+    case RoundOutcome::kAnsweredFull:
+      return step.answer ? "says the queue is full" : "says the queue is not full";
+    case RoundOutcome::kElementNotANumber:
+      return "finds no element to read (the text there is not a number) and changes nothing";
+    case RoundOutcome::kInserted:
+      return "inserts " + element + " into slot " + std::to_string(step.before.rear) +
+             ", and rear moves to slot " + std::to_string(step.after.rear);
+    case RoundOutcome::kRefusedFull:
+      return "says the queue is full and does not insert " + element;
+    case RoundOutcome::kRemoved:
+      return "removes " + element + " from slot " + std::to_string(step.before.front) +
+             ", and front moves to slot " + std::to_string(step.after.front);
+    case RoundOutcome::kNothingToRemove:
       return "says the queue is empty and removes nothing";
-    case 5:
+    case RoundOutcome::kPrintedInOrder:
       return "prints the queue in order" + std::string(elementCount(step.before) == 0
                                                            ? ": nothing at all, the queue is empty"
                                                            : "");
-    case 6:
+    case RoundOutcome::kPrintedArray:
       return "prints all five slots";
-    default:
-      return "answers";
   }
+  return "answers";
 }
 
 // What the program did instead, from the answers it wrote.
@@ -129,10 +113,10 @@ Difference firstDifference(const ReferenceRun& expected, std::string_view actual
   std::size_t previousBegin = 0;  // where the program's output for the round before began
   // Keeps step on the round that holds want[at]; the last one past the end.
   const auto follow = [&] {
-    while (step + 1 < steps.size() && steps[step].outputEnd <= at) {
+    while (step + 1 < steps.size() && steps[step].output.end <= at) {
       ++step;
       previousBegin = stepBegin;
-      stepBegin = theirs - (at - steps[step].outputBegin);
+      stepBegin = theirs - (at - steps[step].output.begin);
     }
   };
   for (;;) {
@@ -154,9 +138,9 @@ Difference firstDifference(const ReferenceRun& expected, std::string_view actual
   // Bytes too many at the end of a round show up at the first byte of the
   // next: when a few bytes more and then the whole of the next round's
   // answer follow there, they are the round before's.
-  if (!same && step > 0 && at == steps[step].outputBegin && theirs < actualOutput.size()) {
+  if (!same && step > 0 && at == steps[step].output.begin && theirs < actualOutput.size()) {
     const std::string_view next =
-        std::string_view(want).substr(at, steps[step].outputEnd - steps[step].outputBegin);
+        std::string_view(want).substr(at, steps[step].output.end - steps[step].output.begin);
     const std::size_t extra = actualOutput.substr(theirs, kMostExtraBytes + next.size()).find(next);
     if (!next.empty() && extra != std::string_view::npos && extra > 0)
       return {false, step, at, theirs, std::min(previousBegin, actualOutput.size())};
@@ -199,7 +183,7 @@ std::string explainFailure(std::string_view input, const ReferenceRun& expected,
     const ReferenceStep& step = expected.steps[index];
     const bool last = index + 1 == difference.step;
     text << "  " << index + 1 << ". after " << typed(input, step) << ", " << situation(step.before)
-         << ", the reference " << referenceDid(expected, step);
+         << ", the reference " << referenceDid(step);
     if (index + 1 > difference.step) {
       text << "; of your program's answer, nothing arrived.\n";
       continue;
@@ -212,7 +196,8 @@ std::string explainFailure(std::string_view input, const ReferenceRun& expected,
     const std::size_t from = difference.actualStepBegin;
     std::string_view got = actualOutput.substr(from);
     // Their answer to this round: up to their next prompt, or 200 bytes.
-    const std::size_t nextPrompt = got.find("epilogh 0-6:", difference.actualOffset - from + 1);
+    const std::string_view prompt = menu_text::kPrompt;
+    const std::size_t nextPrompt = got.find(prompt, difference.actualOffset - from + 1);
     got = got.substr(0, std::min<std::size_t>(nextPrompt, 200));
     if (cutShort) {
       text << "; of your program's answer, "
@@ -220,7 +205,6 @@ std::string explainFailure(std::string_view input, const ReferenceRun& expected,
       continue;
     }
     if (!difference.same) {
-      const std::string_view prompt = "epilogh 0-6:";
       const std::string_view answer =
           got.substr(0, prompt.size()) == prompt ? got.substr(prompt.size()) : got;
       text << "; your program " << programDid(answer) << ".\n";

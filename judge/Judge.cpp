@@ -133,21 +133,20 @@ RunLimits limitsFor(const RunLimits& base, const ReferenceRun& expected) {
 
 // A shrunk session must ask only what its session asked: a default one
 // stays fixed for every program, a teacher's keeps its ending.
-bool admissible(const std::string& candidate, const ReferenceRun& run, const Session& original,
-                const ReferenceRun& originalRun) {
+bool admissible(const ReferenceRun& run, const Session& original, const ReferenceRun& originalRun) {
   switch (original.kind) {
     case SessionKind::Strict:
       return true;
     case SessionKind::Teacher: {
       // Its ending, and its first create when it has one.
       const auto createsFirst = [](const ReferenceRun& r) {
-        return r.steps.size() > 1 && r.steps.front().choice == 0;
+        return r.steps.size() > 1 && r.steps.front().outcome == RoundOutcome::kCreated;
       };
       return run.endingChoice.has_value() == originalRun.endingChoice.has_value() &&
              (!createsFirst(originalRun) || createsFirst(run));
     }
     default:
-      return fixedForEveryProgram(candidate, run);
+      return fixedForEveryProgram(run);
   }
 }
 
@@ -164,12 +163,12 @@ Counterexample shrinkAndExplain(const Session& session, const Outcome& failed,
   example.kind = session.kind;
   if (settings.shrink) {
     // The session's ending stays as it is; what comes before it shrinks.
-    const std::size_t endingBegin = expected.steps.back().inputBegin;
+    const std::size_t endingBegin = expected.steps.back().input.begin;
     const std::string body = input.substr(0, endingBegin);
     const std::string ending = input.substr(endingBegin);
     const StillFails stillFails = [&](const std::string& candidate) {
       const ReferenceRun reference = runReference(candidate);
-      if (!admissible(candidate, reference, session, expected)) return false;
+      if (!admissible(reference, session, expected)) return false;
       Outcome outcome = compare(runner.run(candidate, limitsFor(settings.limits, reference)),
                                 reference, settings);
       // It must fail the same way: a crash stays a crash, and a timeout a
@@ -238,32 +237,18 @@ const char* verdictName(Verdict verdict) {
 }
 
 bool fixedForEveryProgram(const std::string& input) {
-  return fixedForEveryProgram(input, runReference(input));
+  return fixedForEveryProgram(runReference(input));
 }
 
-bool fixedForEveryProgram(const std::string& input, const ReferenceRun& run) {
+bool fixedForEveryProgram(const ReferenceRun& run) {
   if (!run.endingChoice) return false;
   // Its first round creates the queue, or ends the session at once.
-  if (run.steps.size() > 1 && (run.steps.front().choice != 0 ||
-                               run.output.find("not integer input") < run.steps.front().outputEnd))
-    return false;
-  for (std::size_t at = 0; at < input.size(); ++at) {
-    const char c = input[at];
-    const auto isDigit = [&](std::size_t i) {
-      return i < input.size() && input[i] >= '0' && input[i] <= '9';
-    };
-    if (c == '+' || c == '-') {
-      if (!isDigit(at + 1)) return false;
-      continue;
-    }
-    if (!isDigit(at) || (at > 0 && isDigit(at - 1))) continue;
-    std::size_t end = at;
-    while (isDigit(end)) ++end;
-    std::size_t first = at;
-    while (first + 1 < end && input[first] == '0') ++first;
-    const bool negative = at > 0 && input[at - 1] == '-';
-    if (end - first > 10 ||
-        std::stoull(input.substr(first, end - first)) > (negative ? 2147483648ULL : 2147483647ULL))
+  if (run.steps.size() > 1 && run.steps.front().outcome != RoundOutcome::kCreated) return false;
+  // A number beyond 32 bits, or a sign that no digit follows, is read in a
+  // way of the program's own.
+  for (const ReferenceStep& step : run.steps) {
+    if (step.failure == ReadFailure::kOutOfRange) return false;
+    if (step.failure == ReadFailure::kNotANumber && step.unread.end > step.unread.begin)
       return false;
   }
   return true;

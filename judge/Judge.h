@@ -79,10 +79,11 @@ std::vector<ProgramVerdict> judgePrograms(const std::vector<std::string>& progra
                                           const SandboxPlan& plan, const JudgeSettings& settings);
 
 // True when input asks nothing that a faithful program may answer in its
-// own way: it begins by creating the queue, every sign is followed by a
-// digit, every number is 32-bit, and it ends on a choice outside 0 to 6.
+// own way: it begins by creating the queue, every sign it reads is followed
+// by a digit, every number it reads is 32-bit, and it ends on a choice
+// outside 0 to 6.
 bool fixedForEveryProgram(const std::string& input);
-// The same, with the reference's run of input already made.
-bool fixedForEveryProgram(const std::string& input, const ReferenceRun& run);
+// The same, from the reference's run of the input.
+bool fixedForEveryProgram(const ReferenceRun& run);
 
 #endif

@@ -12,18 +12,12 @@
 #include <string_view>
 #include <vector>
 
+#include "MenuRound.h"
 #include "ch6_QArray1.h"
 
-// One round of the menu: its prompt, the choice and what it did.
-struct ReferenceStep {
-  std::int32_t choice;     // as carried out: 1 after a choice that was no number
-  std::size_t inputBegin;  // the input this round consumed: [inputBegin, inputEnd)
-  std::size_t inputEnd;
-  std::size_t outputBegin;  // the output it wrote, its prompt first: [outputBegin, outputEnd)
-  std::size_t outputEnd;
-  TOura before;  // the queue as the round found it
-  TOura after;   // and as it left it
-};
+// One round of the menu, as the menu tells it: its prompt, the choice,
+// what it did, and the bytes it read and wrote.
+using ReferenceStep = MenuRound;
 
 // A slot that no insert has written, where a printout of the array (choice
 // 6) shows it: its text's place in the output. The exercise leaves such a
@@ -38,8 +32,8 @@ struct ReferenceRun {
   std::string output;
   int status = 0;
   std::vector<UnwrittenSlot> unwritten;  // in output order
-  // The rounds carried out, then the last one, which only prompted: it read
-  // the number that ended the session (endingChoice) or met the end of input.
+  // Every round; the last one only prompted, and read the number that ended
+  // the session (endingChoice) or met the end of input.
   std::vector<ReferenceStep> steps;
   std::optional<std::int32_t> endingChoice;
 };

@@ -244,7 +244,7 @@ int main(int argc, char** argv) {
       for (const Session& session : sessions) {
         const ReferenceRun run = runReference(session.input);
         coverage.add(run);
-        if (!fixedForEveryProgram(session.input, run)) decidedByThisProgram.push_back(session.name);
+        if (!fixedForEveryProgram(run)) decidedByThisProgram.push_back(session.name);
       }
       teacherMisses = coverage.missing();
       for (const std::string& name : decidedByThisProgram)

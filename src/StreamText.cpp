@@ -1,10 +1,11 @@
 #include "StreamText.h"
 
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <istream>
 #include <ostream>
+
+#include "PutArea.h"
 
 namespace {
 
@@ -12,54 +13,6 @@ namespace {
 bool isWhiteSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 bool isDigit(int c) { return c >= '0' && c <= '9'; }
-
-// Copies count bytes, from sizeof(Word) to twice that, as two words that
-// overlap when count is less than twice.
-template <typename Word>
-void copyAsTwoWords(char* to, const char* from, std::size_t count) {
-  Word head;
-  Word tail;
-  std::memcpy(&head, from, sizeof head);
-  std::memcpy(&tail, from + count - sizeof tail, sizeof tail);
-  std::memcpy(to, &head, sizeof head);
-  std::memcpy(to + count - sizeof tail, &tail, sizeof tail);
-}
-
-// Most writes here are a few bytes: up to 16 of them move with no library
-// call. Against plain memcpy that saves 5 % of the instructions per menu
-// iteration of the benchmark's long session.
-void copyBytes(char* to, const char* from, std::size_t count) {
-  if (count >= 8 && count <= 16)
-    copyAsTwoWords<std::uint64_t>(to, from, count);
-  else if (count >= 4 && count < 8)
-    copyAsTwoWords<std::uint32_t>(to, from, count);
-  else
-    std::memcpy(to, from, count);
-}
-
-// A streambuf keeps its put area behind protected accessors. A class
-// derived from it may take pointers to them, and such a pointer works on
-// any streambuf: so text is written straight into the buffer, without the
-// virtual call and the copy loop of sputn.
-struct PutArea : std::streambuf {
-  // pbump counts in int: no write in place is longer.
-  static constexpr std::streamsize kLongest = INT_MAX;
-
-  // True when count bytes fit in the room left.
-  static bool fits(std::streambuf* b, std::streamsize count) {
-    return (b->*&PutArea::epptr)() - (b->*&PutArea::pptr)() >= count;
-  }
-  // Where the next byte goes, and the count of bytes just put there.
-  static char* next(std::streambuf* b) { return (b->*&PutArea::pptr)(); }
-  static void advance(std::streambuf* b, std::streamsize count) {
-    (b->*&PutArea::pbump)(static_cast<int>(count));
-  }
-  // Writes count bytes that fit.
-  static void write(std::streambuf* b, const char* bytes, std::streamsize count) {
-    copyBytes(next(b), bytes, static_cast<std::size_t>(count));
-    advance(b, count);
-  }
-};
 
 // Consumes characters while take(c) holds and returns the first that take
 // refused, left unread, or EOF. sgetc and sbumpc test the buffer inline and
@@ -84,23 +37,18 @@ void appendDigit(std::uint64_t& magnitude, std::uint64_t limit, int digit) {
   if (magnitude <= limit) magnitude = magnitude * 10 + static_cast<std::uint32_t>(digit);
 }
 
-// Stores the number read, or calls refused() and stores nothing when it
-// lies outside the range.
-template <typename Refused>
-int storeDecimal(bool negative, std::uint64_t magnitude, std::int32_t* target, Refused refused) {
-  if (magnitude > magnitudeLimit(negative)) {
-    refused();
-    return 0;
-  }
+// Stores the number read, or stores nothing when it lies outside the range.
+int storeDecimal(bool negative, std::uint64_t magnitude, std::int32_t* target) {
+  if (magnitude > magnitudeLimit(negative)) return 0;
   const std::int64_t value =
       negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
   *target = static_cast<std::int32_t>(value);
   return 1;
 }
 
-// The reader, for both faces of readDecimal.
-template <typename Refused>
-int readDecimalWith(std::istream& in, std::int32_t* target, Refused refused) {
+}  // namespace
+
+int readDecimal(std::istream& in, std::int32_t* target) {
   std::streambuf* buffer = in.rdbuf();
   if (buffer == nullptr) return EOF;
   int c = consumeWhile(buffer, isWhiteSpace);
@@ -115,13 +63,14 @@ int readDecimalWith(std::istream& in, std::int32_t* target, Refused refused) {
     appendDigit(magnitude, limit, digit - '0');
     return true;
   });
-  return storeDecimal(negative, magnitude, target, refused);
+  return storeDecimal(negative, magnitude, target);
 }
 
+namespace {
+
 // The one way bytes enter an output stream's buffer: in place when they
-// fit, which saves 23 % of the instructions per menu iteration of the
-// benchmark's long session against sputn alone. False, with badbit set,
-// when the buffer takes fewer than all of them.
+// fit (PutArea.h). False, with badbit set, when the buffer takes fewer
+// than all of them.
 bool writeBytes(std::ostream& out, const char* bytes, std::streamsize count) {
   std::streambuf* buffer = out.rdbuf();
   if (buffer != nullptr) {
@@ -219,15 +168,6 @@ char* layDigits(char* end, std::uint32_t magnitude) {
 int skipWhiteSpace(std::istream& in) {
   std::streambuf* buffer = in.rdbuf();
   return buffer == nullptr ? EOF : consumeWhile(buffer, isWhiteSpace);
-}
-
-int readDecimal(std::istream& in, std::int32_t* target) {
-  return readDecimalWith(in, target, [] {});
-}
-
-int readDecimal(std::istream& in, std::int32_t* target, bool* outOfRange) {
-  *outOfRange = false;
-  return readDecimalWith(in, target, [outOfRange] { *outOfRange = true; });
 }
 
 void discardChar(std::istream& in) {

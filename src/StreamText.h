@@ -13,7 +13,7 @@
 
 // Skips white space (blank, \t, \n, \v, \f, \r): the one place that says
 // what white space is. Returns the first character after it, left unread,
-// or EOF.
+// or EOF. readDecimal starts with it.
 int skipWhiteSpace(std::istream& in);
 
 // Reads one integer into *target. Skips white space, takes an optional + or
@@ -24,10 +24,6 @@ int skipWhiteSpace(std::istream& in);
 // are consumed, the character that stopped the read is not); EOF when the
 // input ended before a number began.
 int readDecimal(std::istream& in, std::int32_t* target);
-
-// The same read, telling the two kinds of 0 apart, for a front end that
-// explains them: *outOfRange is true for digits outside the range.
-int readDecimal(std::istream& in, std::int32_t* target, bool* outOfRange);
 
 // Takes one character, whatever it is, and drops it. Nothing at the end.
 void discardChar(std::istream& in);

@@ -110,32 +110,34 @@ const ReadCase kReadCases[] = {
              "5",
              0, kUntouched, 0x85}};
 
-// What a front end is told of a read that stored nothing: digits outside the
-// range, or no number at all; and where the number's text starts.
+// A read that stores nothing takes the sign and the digits it met, and no
+// more: so one that took two characters or more met digits out of range,
+// which is how the menu tells its listener why a read failed.
 struct RefusalCase {
   const char* name;
   const char* input;
   int result;
-  bool outOfRange;
+  std::streamoff taken;  // after the white space
 };
 
 class ReadRefusal : public testing::TestWithParam<RefusalCase> {};
 
-TEST_P(ReadRefusal, SaysWhetherTheDigitsWereOutOfRange) {
+TEST_P(ReadRefusal, TakesTwoCharactersOrMoreOnlyForDigitsOutOfRange) {
   std::istringstream in(GetParam().input);
+  skipWhiteSpace(in);
+  const std::streamoff from = in.tellg();
   std::int32_t target = kUntouched;
-  bool outOfRange = !GetParam().outOfRange;
-  EXPECT_EQ(readDecimal(in, &target, &outOfRange), GetParam().result);
-  EXPECT_EQ(outOfRange, GetParam().outOfRange);
+  EXPECT_EQ(readDecimal(in, &target), GetParam().result);
+  EXPECT_EQ(target, kUntouched);
+  EXPECT_EQ(in.tellg() - from, GetParam().taken);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReadRefusal,
-                         testing::Values(RefusalCase{"Stored", " 5", 1, false},
-                                         RefusalCase{"Letter", " x", 0, false},
-                                         RefusalCase{"SignAndLetter", "-x", 0, false},
-                                         RefusalCase{"BeyondTheRange", "\t99999999999x", 0, true},
-                                         RefusalCase{"BelowTheRange", "-2147483649", 0, true},
-                                         RefusalCase{"End", " \n", EOF, false}),
+                         testing::Values(RefusalCase{"Letter", " x", 0, 0},
+                                         RefusalCase{"SignAndLetter", "-x", 0, 1},
+                                         RefusalCase{"TwoSigns", "+-5", 0, 1},
+                                         RefusalCase{"BeyondTheRange", "\t99999999999x", 0, 11},
+                                         RefusalCase{"BelowTheRange", "-2147483649", 0, 11}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SkipWhiteSpace, StopsAtTheNumberAndLeavesItUnread) {

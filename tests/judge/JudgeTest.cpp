@@ -45,7 +45,7 @@ std::vector<Session> defaultSessions() {
 }
 
 std::string bodyOf(const std::string& input) {
-  return input.substr(0, runReference(input).steps.back().inputBegin);
+  return input.substr(0, runReference(input).steps.back().input.begin);
 }
 
 std::vector<std::string> linesOf(const std::string& text) {
@@ -156,7 +156,7 @@ TEST_P(Counterexamples, ReplayAsADifferenceAndAreMinimalByLines) {
       if (i != drop) candidate += lines[i];
     candidate += ending;
     const ReferenceRun expected = runReference(candidate);
-    if (!fixedForEveryProgram(candidate, expected)) continue;
+    if (!fixedForEveryProgram(expected)) continue;
     const RunResult run = runner.run(candidate, limits);
     const bool differs = run.ending != RunResult::Ending::TimedOut &&
                          (run.ending != RunResult::Ending::Exited ||
