@@ -20,7 +20,7 @@ echo "built in $((($(date +%s%N) - start) / 1000000)) ms; the module is" \
 
 echo "== the native program, to compare with"
 cmake -S . -B build-web/native -DTESTQUEUE_TESTS=OFF >/dev/null
-cmake --build build-web/native --target TestQueue --parallel 4 >/dev/null
+cmake --build build-web/native --target TestQueue round_events --parallel 4 >/dev/null
 
 echo "== test packages (pinned in tests/web/package-lock.json)"
 bash .ci/npm-ci tests/web

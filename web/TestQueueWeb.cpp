@@ -10,9 +10,9 @@
 // stopped. So a line costs what its own bytes cost, and the core runs
 // unchanged, as it does on a console.
 //
-// After each choice the session notes where its input and output stood and
-// the queue as it then stands: a few bytes a step, so that a million steps
-// fit. What a step did is worked out only when the page asks to see it.
+// The session listens to the menu: each round it is told of becomes a step,
+// noted in a few bytes, so that a million steps fit. A step's view is put
+// together only when the page asks to see it.
 
 #include <cstddef>
 #include <cstdint>
@@ -24,7 +24,7 @@
 #include <streambuf>
 #include <string>
 
-#include "StreamText.h"
+#include "MenuRound.h"
 #include "TStoixeioyOuras.h"
 #include "TestQueueMenu.h"
 #include "ch6_QArray1.h"
@@ -42,29 +42,6 @@ namespace {
 // slot 0. The page draws it before the first choice.
 constexpr TOura kStartQueue = {};
 
-// What a step did, for the page to put into words.
-enum class Outcome : std::int32_t {
-  kStart,              // step 0: no choice yet
-  kCreated,            // 0
-  kAnsweredEmpty,      // 1 (answer says whether it is)
-  kAnsweredFull,       // 2 (answer says whether it is)
-  kInserted,           // 3: value went into changedSlot
-  kRefusedFull,        // 3: the queue was full, value was not inserted
-  kElementNotANumber,  // 3: the text at bad was no element
-  kRemoved,            // 4: value came from changedSlot
-  kNothingToRemove,    // 4 on an empty queue
-  kPrintedInOrder,     // 5
-  kPrintedArray,       // 6
-  kChoiceNotANumber,   // the text at bad was no number: answered as choice 1
-};
-
-// Why a read stored nothing.
-enum class BadKind : std::int32_t {
-  kNone,
-  kNotANumber,  // no number starts there
-  kOutOfRange,  // digits outside -2147483648 to 2147483647
-};
-
 // What the program waits for next.
 enum class WaitsFor : std::int32_t {
   kChoice,   // at its prompt, or inside the digits of a choice
@@ -72,22 +49,29 @@ enum class WaitsFor : std::int32_t {
   kNothing,  // the session has ended
 };
 
-// What the session notes after each choice: 32 bytes.
+// What the session notes of each round but the last: 52 bytes.
 struct StepRecord {
-  std::uint32_t inputEnd;   // input taken by the end of the step
-  std::uint32_t outputEnd;  // output written by then
-  TSoura slots[QSIZE];      // the queue after the step
+  std::uint32_t inputEnd;     // input taken by the end of the step
+  std::uint32_t outputEnd;    // output written by then
+  std::uint32_t elementFrom;  // choice 3: where its element's read began
+  std::uint32_t unreadBegin;  // a failed read's text (MenuRound::unread)
+  std::uint32_t unreadEnd;    //
+  TSoura element;             // inserted, refused or removed
+  TSoura slots[QSIZE];        // the queue after the step
   std::int8_t front;
   std::int8_t rear;
   std::uint8_t choice;  // as carried out
+  RoundOutcome outcome;
+  ReadFailure failure;
+  bool answer;
 };
-static_assert(sizeof(StepRecord) == 32, "a step record stays small");
+static_assert(sizeof(StepRecord) == 52, "a step record stays small");
 
 // One step as the page reads it: 32-bit fields, then element texts.
 // testqueue.js names the fields in this order and checks their number.
 struct StepView {
   std::int32_t choice;       // as carried out; -1 for step 0
-  std::int32_t outcome;      // Outcome
+  std::int32_t outcome;      // RoundOutcome; -1 for step 0
   std::int32_t answer;       // choices 1 and 2: 1 yes, 0 no
   std::int32_t inputBegin;   // the input the step took, [begin, end)
   std::int32_t inputEnd;     //
@@ -102,7 +86,7 @@ struct StepView {
   std::int32_t changedSlot;  // the slot an insert wrote or a removal took from; -1: none
   std::int32_t count;        // elements in the queue after the step
   std::int32_t inQueue;      // bit i set: slot i holds one of them
-  std::int32_t badKind;      // BadKind of the text at bad
+  std::int32_t badKind;      // ReadFailure of the text at bad
   std::int32_t waitsFor;     // WaitsFor, once the step is done
   char value[12];            // the element inserted, refused or removed, as text
   char slots[QSIZE][12];     // each slot after the step, as text
@@ -125,23 +109,12 @@ static_assert(kTextSize >= sizeof "-2147483648", "room for any element and its N
 // gcov; here they are only counted, by kind: the outcome twice over, for
 // the two ways a round of it can go (the answer of choices 1 and 2, and a
 // print of the queue that has something to print).
-constexpr std::int32_t kOutcomes = static_cast<std::int32_t>(Outcome::kChoiceNotANumber) + 1;
-constexpr std::int32_t kRoundKinds = 2 * kOutcomes;
+constexpr std::int32_t kRoundKinds = 2 * kRoundOutcomes;
 
 struct StepRounds {
   std::int32_t rounds[kRoundKinds];  // rounds of each kind between the two cuts
   std::int32_t cutBefore;            // the earlier cut waits for an element: 1
   std::int32_t cutAfter;             // the step's own cut waits for an element: 1
-};
-
-// A stretch of bytes read as a stream, for reading a step's input again.
-class BytesRead : public std::streambuf {
- public:
-  BytesRead(const char* begin, const char* end) {
-    char* const from = const_cast<char*>(begin);  // only ever read
-    setg(from, from, const_cast<char*>(end));
-  }
-  std::size_t taken() const { return static_cast<std::size_t>(gptr() - eback()); }
 };
 
 // All input the page has handed over. Where it runs out, the menu pauses
@@ -213,29 +186,51 @@ struct PauseArea {
   alignas(8) char room[16384];
 };
 
-struct Session {
+// A round under way: its choice is taken, and it reads its element.
+struct Pending {
+  bool readsElement = false;
+  std::size_t elementFrom = 0;
+};
+
+struct Session final : RoundListener {
   PageInput input;
   PageOutput output;
   std::deque<StepRecord> steps;  // grows in blocks: no copy of a million records
+  Pending pending;               // the round the menu is paused in
   bool ended = false;
   std::int32_t endedWith = 0;  // the choice outside 0 to 6 that ended it
   StepView view;               // the step the page last asked for
   StepRounds rounds;           // what ran in it, when the page asked
   PauseArea pause;
-};
 
-// The menu's observer: the session is its context.
-void recordStep(void* context, std::int32_t choice, const TOura* queue) {
-  Session& session = *static_cast<Session*>(context);
-  StepRecord step{static_cast<std::uint32_t>(session.input.taken()),
-                  static_cast<std::uint32_t>(session.output.total()),
-                  {},
-                  static_cast<std::int8_t>(queue->front),
-                  static_cast<std::int8_t>(queue->rear),
-                  static_cast<std::uint8_t>(choice)};
-  for (int i = 0; i < QSIZE; ++i) step.slots[i] = queue->array[i];
-  session.steps.push_back(step);
-}
+  void choiceTaken(const MenuRound& round) override {
+    pending = {round.choice == 3, round.elementFrom};
+  }
+  void roundEnded(const MenuRound& round) override {
+    pending = Pending{};
+    if (round.outcome == RoundOutcome::kEndingChoice ||
+        round.outcome == RoundOutcome::kInputEnded) {
+      ended = true;
+      endedWith = round.choice;
+      return;
+    }
+    StepRecord step{};
+    step.inputEnd = static_cast<std::uint32_t>(round.input.end);
+    step.outputEnd = static_cast<std::uint32_t>(round.output.end);
+    step.elementFrom = static_cast<std::uint32_t>(round.elementFrom);
+    step.unreadBegin = static_cast<std::uint32_t>(round.unread.begin);
+    step.unreadEnd = static_cast<std::uint32_t>(round.unread.end);
+    step.element = round.element;
+    for (int i = 0; i < QSIZE; ++i) step.slots[i] = round.after.array[i];
+    step.front = static_cast<std::int8_t>(round.after.front);
+    step.rear = static_cast<std::int8_t>(round.after.rear);
+    step.choice = static_cast<std::uint8_t>(round.choice);
+    step.outcome = round.outcome;
+    step.failure = round.failure;
+    step.answer = round.answer;
+    steps.push_back(step);
+  }
+};
 
 TOura queueOf(const StepRecord& step) {
   TOura queue{step.front, step.rear, {}};
@@ -267,63 +262,17 @@ void describeQueue(const TOura& queue, StepView* view) {
   }
 }
 
-// Reads a number again as the menu read it, and marks what it made of it.
-// The text of a read that failed runs from its first character after the
-// white space to where it stopped, and takes that character too when no
-// digit came before it (so x or -x, but 99999999999 alone).
-int rereadNumber(std::istream& in, const BytesRead& reread, std::int32_t inputBegin,
-                 std::int32_t* value, StepView* view) {
-  skipWhiteSpace(in);
-  const std::size_t start = reread.taken();
-  bool outOfRange = false;
-  const int result = readDecimal(in, value, &outOfRange);
-  if (result == 0) {
-    const std::size_t stop = reread.taken();
-    view->badKind =
-        static_cast<std::int32_t>(outOfRange ? BadKind::kOutOfRange : BadKind::kNotANumber);
-    view->badBegin = inputBegin + static_cast<std::int32_t>(start);
-    view->badEnd = inputBegin + static_cast<std::int32_t>(outOfRange ? stop : stop + 1);
-  }
-  return result;
-}
-
-// Reads the step's input again with the reader the menu used, in the order
-// the menu read it: the choice, the character after it, and for choice 3
-// the element. The same bytes give the same results, so this tells what the
-// menu made of them: which read failed, on what text, and what it stored.
-void rereadStep(const Session& session, StepView* view, TSoura* element, int* elementResult) {
-  const std::string& all = session.input.bytes();
-  BytesRead reread(all.data() + view->inputBegin, all.data() + all.size());
-  std::istream in(&reread);
-  std::int32_t choice = 0;
-  if (rereadNumber(in, reread, view->inputBegin, &choice, view) != 1) {
-    view->outcome = static_cast<std::int32_t>(Outcome::kChoiceNotANumber);
-    return;
-  }
-  discardChar(in);
-  if (choice == 3) *elementResult = rereadNumber(in, reread, view->inputBegin, element, view);
-}
-
-// What the paused menu waits for: it reads the input after the last step
-// again, as the menu is reading it. A read that reaches the end of what
-// was handed over is still going on.
+// What the paused menu waits for.
 WaitsFor waitingFor(const Session& session) {
   if (session.ended) return WaitsFor::kNothing;
-  const std::string& all = session.input.bytes();
-  const std::size_t from = session.steps.empty() ? 0 : session.steps.back().inputEnd;
-  BytesRead reread(all.data() + from, all.data() + all.size());
-  std::istream in(&reread);
-  const std::size_t size = all.size() - from;
-  std::int32_t choice = 0;
-  if (readDecimal(in, &choice) != 1 || reread.taken() == size) return WaitsFor::kChoice;
-  discardChar(in);
-  return choice == 3 ? WaitsFor::kElement : WaitsFor::kChoice;
+  return session.pending.readsElement ? WaitsFor::kElement : WaitsFor::kChoice;
 }
 
 void viewStep(const Session& session, std::size_t index, StepView* view) {
   if (index > session.steps.size()) index = session.steps.size();
   *view = StepView{};
   view->choice = -1;
+  view->outcome = -1;
   view->changedSlot = -1;
   view->badBegin = view->badEnd = -1;
   view->waitsFor = static_cast<std::int32_t>(index == session.steps.size() ? waitingFor(session)
@@ -347,67 +296,44 @@ void viewStep(const Session& session, std::size_t index, StepView* view) {
   view->rearBefore = before.rear;
   describeQueue(after, view);
 
-  TSoura element = 0;
-  int elementResult = 0;
-  rereadStep(session, view, &element, &elementResult);
-  if (view->outcome == static_cast<std::int32_t>(Outcome::kChoiceNotANumber)) {
-    view->answer = OuraKeni(after);
-    return;
+  view->outcome = static_cast<std::int32_t>(step.outcome);
+  view->answer = step.answer ? 1 : 0;
+  if (step.failure != ReadFailure::kNone) {
+    // The text that was no number takes the character that stopped the
+    // read too, when no digit came before it: x or -x, but 99999999999.
+    view->badKind = static_cast<std::int32_t>(step.failure);
+    view->badBegin = static_cast<std::int32_t>(step.unreadBegin);
+    view->badEnd = static_cast<std::int32_t>(step.unreadEnd) +
+                   (step.failure == ReadFailure::kNotANumber ? 1 : 0);
   }
-  Outcome outcome = Outcome::kStart;
-  switch (step.choice) {
-    case 0:
-      outcome = Outcome::kCreated;
+  switch (step.outcome) {
+    case RoundOutcome::kInserted:
+      view->changedSlot = before.rear;
+      elementText(view->value, step.element);
       break;
-    case 1:
-      outcome = Outcome::kAnsweredEmpty;
-      view->answer = OuraKeni(after);
+    case RoundOutcome::kRefusedFull:
+      elementText(view->value, step.element);
       break;
-    case 2:
-      outcome = Outcome::kAnsweredFull;
-      view->answer = GematiOura(after);
-      break;
-    case 3:
-      if (elementResult != 1) {
-        outcome = Outcome::kElementNotANumber;
-      } else {
-        outcome = GematiOura(before) ? Outcome::kRefusedFull : Outcome::kInserted;
-        if (outcome == Outcome::kInserted) view->changedSlot = before.rear;
-        elementText(view->value, element);
-      }
-      break;
-    case 4:
-      if (OuraKeni(before)) {
-        outcome = Outcome::kNothingToRemove;
-      } else {
-        outcome = Outcome::kRemoved;
-        view->changedSlot = before.front;
-        elementText(view->value, before.array[before.front]);
-      }
-      break;
-    case 5:
-      outcome = Outcome::kPrintedInOrder;
-      break;
-    case 6:
-      outcome = Outcome::kPrintedArray;
+    case RoundOutcome::kRemoved:
+      view->changedSlot = before.front;
+      elementText(view->value, step.element);
       break;
     default:
       break;
   }
-  view->outcome = static_cast<std::int32_t>(outcome);
 }
 
 // Which kind of round a step was.
 std::int32_t roundKind(const StepView& view) {
-  const auto outcome = static_cast<Outcome>(view.outcome);
+  const auto outcome = static_cast<RoundOutcome>(view.outcome);
   bool second = false;
   switch (outcome) {
-    case Outcome::kAnsweredEmpty:
-    case Outcome::kAnsweredFull:
-    case Outcome::kChoiceNotANumber:
+    case RoundOutcome::kAnsweredEmpty:
+    case RoundOutcome::kAnsweredFull:
+    case RoundOutcome::kChoiceNotANumber:
       second = view.answer != 0;
       break;
-    case Outcome::kPrintedInOrder:
+    case RoundOutcome::kPrintedInOrder:
       second = view.count > 0;
       break;
     default:
@@ -439,16 +365,14 @@ std::size_t stepsWithin(const Session& session, std::size_t cut) {
 }
 
 // Whether input cut at cut leaves the menu reading an element: the round
-// under way there has read choice 3 in full.
+// under way there is a choice 3 whose element's read began by the cut.
 bool elementPendingAt(const Session& session, std::size_t cut) {
   const std::size_t done = stepsWithin(session, cut);
-  const std::size_t from = done == 0 ? 0 : session.steps[done - 1].inputEnd;
-  if (from >= cut) return false;
-  const std::string& all = session.input.bytes();
-  BytesRead reread(all.data() + from, all.data() + cut);
-  std::istream in(&reread);
-  std::int32_t choice = 0;
-  return readDecimal(in, &choice) == 1 && choice == 3;
+  if (done < session.steps.size()) {
+    const StepRecord& under = session.steps[done];
+    return under.choice == 3 && under.elementFrom <= cut;
+  }
+  return session.pending.readsElement && session.pending.elementFrom <= cut;
 }
 
 void countRounds(const Session& session, std::size_t index, StepRounds* rounds) {
@@ -478,6 +402,12 @@ EXPORT(tq_slot_count) std::int32_t tq_slot_count() { return QSIZE; }
 EXPORT(tq_view_int_fields) std::int32_t tq_view_int_fields() { return kViewIntFields; }
 EXPORT(tq_view_text_size) std::int32_t tq_view_text_size() { return kTextSize; }
 
+// The menu's list of outcomes, by number: the page names steps with them.
+EXPORT(tq_outcome_count) std::int32_t tq_outcome_count() { return kRoundOutcomes; }
+EXPORT(tq_outcome_name) const char* tq_outcome_name(std::int32_t outcome) {
+  return roundOutcomeName(static_cast<RoundOutcome>(outcome));
+}
+
 EXPORT(tq_session_new) Session* tq_session_new() { return new (std::nothrow) Session; }
 
 // Where Asyncify may keep the paused menu: the pause area's two pointers.
@@ -498,14 +428,7 @@ EXPORT(tq_session_input) char* tq_session_input(Session* session, std::size_t si
 EXPORT(tq_session_resume) std::int32_t tq_session_resume(Session* session) {
   std::istream in(&session->input);
   std::ostream out(&session->output);
-  runTestMenu(in, out, recordStep, session);
-  // The menu has read the choice that ended it: read it once more.
-  const std::string& all = session->input.bytes();
-  const std::size_t from = session->steps.empty() ? 0 : session->steps.back().inputEnd;
-  BytesRead reread(all.data() + from, all.data() + all.size());
-  std::istream again(&reread);
-  readDecimal(again, &session->endedWith);
-  session->ended = true;
+  runTestMenu(in, out, session);
   return 1;
 }
 
@@ -543,15 +466,16 @@ EXPORT(tq_session_view) const StepView* tq_session_view(Session* session, std::s
 
 // Where Undo cuts the input, to take back the last step whole: before the
 // line that holds what the menu has read since that step, when that is more
-// than white space (a choice 3 waiting for its element, or the choice that
-// ended the session); else before the line of the step itself.
+// than white space (a choice 3 waiting for its element, the choice that
+// ended the session, or a line handed over only in part); else before the
+// line of the step itself.
 EXPORT(tq_session_undo_cut) std::size_t tq_session_undo_cut(const Session* session) {
   const std::string& all = session->input.bytes();
   const std::size_t count = session->steps.size();
   const std::size_t lastEnd = count == 0 ? 0 : session->steps.back().inputEnd;
-  BytesRead reread(all.data() + lastEnd, all.data() + all.size());
-  std::istream in(&reread);
-  if (skipWhiteSpace(in) != std::char_traits<char>::eof()) return cutAfterLineOf(all, lastEnd);
+  const bool partLine = !all.empty() && all.back() != '\n';
+  if (session->ended || session->pending.readsElement || partLine)
+    return cutAfterLineOf(all, lastEnd);
   return count > 1 ? cutAfterLineOf(all, session->steps[count - 2].inputEnd) : 0;
 }
 

@@ -5,7 +5,6 @@
 // program under gcov (code.js).
 
 import { ROUND_LINES, SOURCES } from "./code.js";
-import { OUTCOMES } from "./testqueue.js";
 import { render } from "./words.js";
 
 export const QUEUE_SOURCE = "ch6_QArray1.cpp";
@@ -25,7 +24,7 @@ export function linesThatRan({ rounds, cutBefore, cutAfter }) {
         counted.set(Number(line), (counted.get(Number(line)) ?? 0) + times * count);
     }
   };
-  rounds.forEach((times, kind) => add(`${OUTCOMES[kind >> 1]}/${kind & 1}`, times));
+  for (const [kind, times] of Object.entries(rounds)) add(kind, times);
   // A cut between choice 3 and its element ends that round unread.
   add("elementNotANumber/0", Number(cutAfter) - Number(cutBefore));
   const ran = new Map();

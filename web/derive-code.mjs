@@ -12,7 +12,7 @@ import { readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
 import { SHOWN_SOURCES, coverageProgram } from "./coverage.mjs";
-import { OUTCOMES, loadTestQueue } from "./testqueue.js";
+import { loadTestQueue } from "./testqueue.js";
 
 const [root, site, work, compiler = "g++", gcov = "gcov"] = process.argv.slice(2);
 if (!root || !site || !work) {
@@ -52,8 +52,8 @@ async function checkRound([outcome, which, base, step]) {
   session.send(new Uint8Array(0)); // to its first prompt
   session.send(encoder.encode(base + step));
   const { rounds, cutBefore, cutAfter } = session.rounds(session.stepCount);
-  const kind = 2 * OUTCOMES.indexOf(outcome) + which;
-  const alone = rounds.every((count, i) => count === (i === kind ? 1 : 0));
+  const kinds = Object.entries(rounds);
+  const alone = kinds.length === 1 && kinds[0][0] === `${outcome}/${which}` && kinds[0][1] === 1;
   if (!alone || cutBefore || cutAfter)
     throw new Error(`${JSON.stringify(base + step)} is not one round of ${outcome}/${which}`);
 }

@@ -82,22 +82,6 @@ const VIEW_FIELDS = [
 const BAD_KINDS = [null, "notANumber", "outOfRange"];
 const WAITS_FOR = ["choice", "element", "nothing"];
 
-// What a step did, by the module's numbers (Outcome in TestQueueWeb.cpp).
-export const OUTCOMES = [
-  "start",
-  "created",
-  "answeredEmpty",
-  "answeredFull",
-  "inserted",
-  "refusedFull",
-  "elementNotANumber",
-  "removed",
-  "nothingToRemove",
-  "printedInOrder",
-  "printedArray",
-  "choiceNotANumber",
-];
-
 const ASYNCIFY_UNWINDING = 1;
 
 // bytes: the module's contents (an ArrayBuffer or a typed array). Resolves
@@ -135,6 +119,12 @@ class Session {
     this.textSize = exports.tq_view_text_size();
     // The number of slots in the array: the module's QSIZE.
     this.slotCount = exports.tq_slot_count();
+    // What a step did, by name, from the menu's own list of outcomes.
+    const bytes = new Uint8Array(exports.memory.buffer);
+    this.outcomes = Array.from({ length: exports.tq_outcome_count() }, (_, i) => {
+      const at = exports.tq_outcome_name(i);
+      return bytesToText(bytes.subarray(at, bytes.indexOf(0, at)));
+    });
     this.#handle = exports.tq_session_new();
     if (!this.#handle) throw new Error("the module has no memory for a session");
     this.#pauseArea = exports.tq_session_pause_area(this.#handle);
@@ -219,8 +209,8 @@ class Session {
   }
 
   // The menu's rounds that ran in step k, for the code panel: how many of
-  // each kind (the outcome's index twice over, then which way it went),
-  // and whether the cut before the step and the step's own leave the menu
+  // each kind that ran, by "outcome/way" (which way it went: 0 or 1), and
+  // whether the cut before the step and the step's own leave the menu
   // reading an element (TestQueueWeb.cpp).
   rounds(k) {
     const exports = this.#exports;
@@ -230,8 +220,12 @@ class Session {
       exports.tq_session_rounds(this.#handle, k),
       kinds + 2,
     );
+    const rounds = {};
+    fields.subarray(0, kinds).forEach((count, kind) => {
+      if (count > 0) rounds[`${this.outcomes[kind >> 1]}/${kind & 1}`] = count;
+    });
     return {
-      rounds: Array.from(fields.subarray(0, kinds)),
+      rounds,
       cutBefore: fields[kinds] === 1,
       cutAfter: fields[kinds + 1] === 1,
     };
@@ -258,7 +252,7 @@ class Session {
     return {
       index: k,
       choice: raw.choice < 0 ? null : raw.choice,
-      outcome: OUTCOMES[raw.outcome],
+      outcome: raw.outcome < 0 ? "start" : this.outcomes[raw.outcome],
       answer: raw.answer === 1,
       input: [raw.inputBegin, raw.inputEnd],
       output: [raw.outputBegin, raw.outputEnd],

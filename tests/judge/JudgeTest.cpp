@@ -322,6 +322,81 @@ TEST(UnwrittenSlots, TheExplanationSaysTheyMatchAnyInteger) {
       << verdicts[0].counterexample->explanation;
 }
 
+// ---- The reference's rounds, as the explanation tells them ----
+
+std::string readFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// What the explanation must say of a round, from what the menu told of it.
+std::string saidOf(const ReferenceStep& step) {
+  const std::string element = std::to_string(step.element);
+  switch (step.outcome) {
+    case RoundOutcome::kCreated:
+      return "creates the queue";
+    case RoundOutcome::kAnsweredEmpty:
+      return step.answer ? "says the queue is empty" : "says the queue is not empty";
+    case RoundOutcome::kAnsweredFull:
+      return step.answer ? "says the queue is full" : "says the queue is not full";
+    case RoundOutcome::kInserted:
+      return "inserts " + element + " into slot " + std::to_string(step.before.rear);
+    case RoundOutcome::kRefusedFull:
+      return "does not insert " + element;
+    case RoundOutcome::kElementNotANumber:
+      return "finds no element to read";
+    case RoundOutcome::kRemoved:
+      return "removes " + element + " from slot " + std::to_string(step.before.front);
+    case RoundOutcome::kNothingToRemove:
+      return "removes nothing";
+    case RoundOutcome::kPrintedInOrder:
+      return "prints the queue in order";
+    case RoundOutcome::kPrintedArray:
+      return "prints all five slots";
+    case RoundOutcome::kChoiceNotANumber:
+      return "says the choice is not a number";
+    case RoundOutcome::kEndingChoice:
+      return "ends the session on the choice " + std::to_string(step.choice);
+    case RoundOutcome::kInputEnded:
+      return "meets the end of input";
+  }
+  return "?";
+}
+
+TEST(ExplainedRounds, EachRoundIsTheOneTheMenuToldOf) {
+  // One byte too many at the very end: every round is listed, the last as
+  // the one that differs.
+  std::vector<std::string> inputs = {"3\n-\n0\n3\n99999999999\n4\n4\n9\n",
+                                     "3\n1\n3\n2\n3\n3\n3\n4\n3\n5\n2\n4\n3\n6\n5\n-1\n"};
+  DIR* folder = opendir(TESTQUEUE_SESSIONS);
+  ASSERT_NE(folder, nullptr);
+  while (const dirent* entry = readdir(folder)) {
+    const std::string name = entry->d_name;
+    if (name.size() > 3 && name.compare(name.size() - 3, 3, ".in") == 0)
+      inputs.push_back(readFile(std::string(TESTQUEUE_SESSIONS) + "/" + name));
+  }
+  closedir(folder);
+  for (const std::string& input : inputs) {
+    SCOPED_TRACE(visible(input));
+    const ReferenceRun run = runReference(input);
+    const std::string text = explainFailure(input, run, run.output + "X", "", false);
+    std::istringstream lines(text);
+    std::size_t round = 0;
+    for (std::string line; std::getline(lines, line);) {
+      const std::string number = "  " + std::to_string(round + 1) + ". after ";
+      if (line.compare(0, number.size(), number) != 0) continue;
+      ASSERT_LT(round, run.steps.size());
+      const std::size_t said = line.find("the reference ");
+      ASSERT_NE(said, std::string::npos) << line;
+      EXPECT_NE(line.find(saidOf(run.steps[round]), said), std::string::npos) << line;
+      ++round;
+    }
+    EXPECT_EQ(round, run.steps.size()) << text;
+  }
+}
+
 // ---- Shrinking within its budget ----
 
 // A program that takes 0.2 s a run and keeps elements in 16 bits: judged,

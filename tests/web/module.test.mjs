@@ -17,6 +17,7 @@ import {
   isPlainText,
   linesOf,
   nativeWaitingOutput,
+  roundEvents,
   sessionFiles,
   stepsWorkedOut,
 } from "./sessions.mjs";
@@ -116,6 +117,51 @@ describe("waiting and ending", () => {
     assert.ok(output.endsWith(round));
     assert.equal(session.step(letters.length).outcome, "choiceNotANumber");
   });
+});
+
+describe("each step is the round the menu told of", () => {
+  const FAILED = [null, "notANumber", "outOfRange"];
+  const MOVES = ["inserted", "refusedFull", "removed"];
+  const sessions = [
+    ...sessionFiles().map(({ name, input }) => [name, input]),
+    ...["3\n-\n", "0\n3\n99999999999\n6\n", "-x\n+\n", "3\n1\n3\n2\n3\n3\n3\n4\n3\n5\n2\n5\n"].map(
+      (text) => [JSON.stringify(text), encoder.encode(text)],
+    ),
+  ];
+  for (const [name, input] of sessions) {
+    test(name, async () => {
+      const events = roundEvents(input);
+      const { session } = await run(input);
+      const last = events[events.length - 1];
+      // The page never ends the input: a round the core ended there still waits.
+      const settled = events.filter((e) => e.input[1] < input.length && e !== last).length;
+      assert.ok(session.stepCount >= settled && session.stepCount <= events.length - 1);
+      let before = { front: 0, rear: 0 };
+      for (let k = 1; k <= session.stepCount; k++) {
+        const step = session.step(k);
+        const e = events[k - 1];
+        const where = `step ${k}`;
+        assert.equal(step.outcome, e.outcome, where);
+        assert.equal(step.choice, e.choice, where);
+        assert.deepEqual(step.input, e.input, where);
+        assert.deepEqual(step.output, e.output, where);
+        assert.deepEqual([step.frontBefore, step.rearBefore], [before.front, before.rear], where);
+        assert.deepEqual([step.front, step.rear], [e.front, e.rear], where);
+        assert.deepEqual(step.slots, e.slots.map(String), where);
+        if (["answeredEmpty", "answeredFull", "choiceNotANumber"].includes(e.outcome))
+          assert.equal(step.answer, e.answer, where);
+        assert.equal(step.value, MOVES.includes(e.outcome) ? String(e.element) : null, where);
+        assert.equal(step.badKind, FAILED[e.failure], where);
+        if (e.failure)
+          assert.deepEqual(step.bad, [e.unread[0], e.unread[1] + (e.failure === 1 ? 1 : 0)], where);
+        before = e;
+      }
+      // An ending choice that a character follows has ended the session.
+      const stopped = last.input[1] < input.length || /\s$/.test(String.fromCharCode(input.at(-1)));
+      if (last.outcome === "endingChoice" && stopped) assert.equal(session.ended, true);
+      if (session.ended) assert.equal(session.endedWith, last.choice);
+    });
+  }
 });
 
 describe("the wrap-around session, step by step, against the table worked out by hand", () => {

@@ -2,7 +2,7 @@
 // oracle, the wrap-around session worked out by hand (the same table the
 // C++ tests read), and one hand-worked case for each kind of step.
 
-import { spawn } from "node:child_process";
+import { spawn, spawnSync } from "node:child_process";
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
@@ -18,6 +18,21 @@ export const SINGLE_FILE =
   process.env.TESTQUEUE_SINGLE_FILE ?? join(ROOT, "build-web", "TestQueue.html");
 export const NATIVE =
   process.env.TESTQUEUE_NATIVE ?? join(ROOT, "build-web", "native", "TestQueue");
+
+// What the menu tells a listener of each round of input, from the native
+// core (tests/support/round_events.cpp): one object a round.
+const ROUND_EVENTS =
+  process.env.TESTQUEUE_ROUND_EVENTS ?? join(ROOT, "build-web", "native", "round_events");
+export function roundEvents(input) {
+  const result = spawnSync(ROUND_EVENTS, [], { input, maxBuffer: 1 << 28 });
+  if (result.error || result.status !== 0)
+    throw new Error(`round_events: ${result.error?.message ?? `status ${result.status}`}`);
+  return result.stdout
+    .toString()
+    .split("\n")
+    .filter(Boolean)
+    .map((line) => JSON.parse(line));
+}
 const SESSIONS = join(ROOT, "tests", "sessions");
 
 // Every session file: { name, input (bytes), expected (the .out bytes) }.
