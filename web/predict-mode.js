@@ -1,0 +1,116 @@
+// Predict mode: whether it is on, the open question, the score, and the
+// step the last verdict is about. The questions themselves come from
+// predict.js. Tells onClosed when a question closes (what the console held
+// back may show), onSettle when turning the mode off drops one, and
+// onAnswered with the question and the verdict's words.
+
+import { $ } from "./page-dom.js";
+import { ANSWERS, answerWords, questionText, takesSlots } from "./predict.js";
+import { plain, render, t } from "./words.js";
+
+let predicting = false; // a typed step asks before it shows
+let question = null; // the open question: { step, kind, right, value, answer }
+let verdictStep = -1; // the step the last verdict is about
+const score = { right: 0, asked: 0 };
+let hooks = { onClosed() {}, onSettle() {}, onAnswered() {} };
+
+export function initPredictMode(given) {
+  hooks = given;
+}
+
+export const isPredicting = () => predicting;
+export const openQuestionNow = () => question;
+
+export function openQuestion(asked) {
+  question = asked;
+  render($("question-text"), questionText(asked));
+  $("answers").replaceChildren(
+    ...ANSWERS[asked.kind].map((answer) => {
+      const button = document.createElement("button");
+      button.type = "button";
+      button.dataset.answer = answer;
+      button.textContent = t("answer")[answer];
+      return button;
+    }),
+  );
+  $("answers").setAttribute("aria-label", plain(questionText(asked)));
+  $("question").hidden = false;
+  for (const slot of document.querySelectorAll("[data-slot]")) {
+    if (!takesSlots(asked)) continue;
+    slot.tabIndex = 0;
+    slot.setAttribute("role", "button");
+    // Named by its index, and by the value it shows, as it reads.
+    slot.setAttribute("aria-label", `${t("slotAnswer", slot.dataset.slot)}: ${slot.textContent}`);
+  }
+  $("slots").dataset.asking = String(takesSlots(asked));
+}
+
+export function focusFirstAnswer() {
+  const first = takesSlots(question)
+    ? document.querySelector('[data-slot="0"]')
+    : $("answers").querySelector("button");
+  first?.focus();
+}
+
+// Ends the open question, answered or not.
+export function closeQuestion() {
+  if (!question) return;
+  question = null;
+  $("question").hidden = true;
+  $("answers").replaceChildren();
+  delete $("slots").dataset.asking;
+  for (const slot of document.querySelectorAll("[data-slot]")) {
+    slot.removeAttribute("tabindex");
+    slot.removeAttribute("role");
+    slot.removeAttribute("aria-label");
+  }
+  hooks.onClosed();
+}
+
+export function answerQuestion(answer) {
+  if (!question) return;
+  const asked = question;
+  const right = answer === asked.right;
+  score.asked++;
+  if (right) score.right++;
+  closeQuestion();
+  verdictStep = asked.step;
+  const verdict = $("verdict");
+  verdict.dataset.verdict = right ? "right" : "wrong";
+  verdict.textContent = right
+    ? t("right")
+    : t("wrong", answerWords(answer), answerWords(asked.right));
+  updateScore();
+  hooks.onAnswered(asked, verdict.textContent);
+}
+
+// An answer given by a slot: only while a question that takes slots is open.
+export function answerBySlot(slot) {
+  if (question && takesSlots(question)) answerQuestion(slot);
+}
+
+// The verdict shows beside its own step only.
+export function showVerdictFor(step) {
+  $("verdict").hidden = step !== verdictStep;
+}
+
+export function updateScore() {
+  $("score").hidden = score.asked === 0 && !predicting;
+  $("score").textContent = t("score", score.right, score.asked);
+}
+
+// The question and the score again, in the page's language.
+export function rewordQuestion() {
+  if (question) render($("question-text"), questionText(question));
+  updateScore();
+}
+
+export function setPredicting(on) {
+  predicting = on;
+  $("predict").setAttribute("aria-pressed", String(on));
+  if (!on && question) {
+    closeQuestion();
+    hooks.onSettle();
+  }
+  updateScore();
+}

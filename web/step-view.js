@@ -1,0 +1,129 @@
+// The view of a step: which step of the session is in view, whether the
+// view follows the latest, and the drawing of it (the slots and markers,
+// the words, the step controls, the code panel and the console's marked
+// output). Tells onShown the step each time it shows one.
+
+import { caption, explain } from "./explain.js";
+import { $ } from "./page-dom.js";
+import { language, render, t } from "./words.js";
+
+let session = null; // the session in view
+let shown = 0; // the step in view
+let following = true; // the view moves on with each new step
+let consoleView;
+let codePanel;
+let onShown = () => {};
+
+export function initStepView(views) {
+  ({ consoleView, codePanel, onShown } = views);
+}
+
+// A new session comes into view, at its latest step.
+export function watch(next) {
+  session = next;
+  following = true;
+}
+
+export const shownStep = () => shown;
+export const isFollowing = () => following;
+export function follow(on = true) {
+  following = on;
+}
+
+export function drawSlots(count) {
+  const slots = $("slots");
+  slots.style.setProperty("--n", String(count)); // the module's QSIZE
+  slots.dataset.count = String(count);
+  for (let i = 0; i < count; i++) {
+    const cell = document.createElement("div");
+    cell.className = "cell";
+    cell.setAttribute("role", "listitem");
+    cell.style.setProperty("--i", String(i));
+    const index = document.createElement("span");
+    index.className = "index";
+    index.setAttribute("aria-hidden", "true");
+    index.textContent = `[${i}]`;
+    const slot = document.createElement("div");
+    slot.className = "slot";
+    slot.dataset.slot = String(i);
+    cell.append(index, slot);
+    slots.append(cell);
+  }
+  for (const name of ["front", "rear"]) {
+    const marker = document.createElement("span");
+    marker.className = `marker ${name}`;
+    marker.dataset.marker = name;
+    marker.setAttribute("aria-hidden", "true");
+    marker.dataset.name = name;
+    slots.append(marker);
+  }
+}
+
+// Shows step k: the drawing, the words, the console's line.
+export function show(k, { mark = true } = {}) {
+  const count = session.stepCount;
+  shown = Math.max(0, Math.min(k, count));
+  following = shown === count;
+  const step = session.step(shown);
+
+  document.querySelectorAll("[data-slot]").forEach((slot, i) => {
+    slot.textContent = step.slots[i];
+    slot.dataset.inQueue = String(step.inQueue[i]);
+    if (step.changedSlot === i) slot.dataset.changed = "true";
+    else delete slot.dataset.changed;
+    const here = [step.front === i ? "front" : "", step.rear === i ? "rear" : ""].filter(Boolean);
+    const names = here.map((name) => t(`${name}Name`));
+    const state = step.inQueue[i] ? "inQueue" : step.index === 0 ? "unwritten" : "stale";
+    slot.closest(".cell").setAttribute("aria-label", t("slot", i, step.slots[i], state, names));
+  });
+  for (const [name, index, before] of [
+    ["front", step.front, step.frontBefore],
+    ["rear", step.rear, step.rearBefore],
+  ]) {
+    const marker = document.querySelector(`[data-marker="${name}"]`);
+    marker.dataset.index = String(index);
+    marker.style.setProperty("--at", String(index));
+    if (step.index > 0 && index !== before) marker.dataset.moved = "true";
+    else delete marker.dataset.moved;
+  }
+
+  $("explanation").textContent = explain(step);
+  // Before any choice no slot was left behind: the legend says so.
+  const legend = document.querySelector(".legend");
+  const legendFor = `${language()} ${shown === 0}`;
+  if (legend.dataset.shownFor !== legendFor) {
+    legend.dataset.shownFor = legendFor;
+    render(legend, t("legend", shown === 0));
+  }
+  codePanel.show(shown > 0 ? session.rounds(shown) : null, (name) =>
+    shown > 0 ? t("codeWhere", name) : t("codeBefore"),
+  );
+  $("step-caption").textContent = caption(step, count);
+  const range = $("step");
+  range.max = String(count);
+  range.value = String(shown);
+  range.setAttribute("aria-valuetext", caption(step, count));
+  // Beside the slider, a field that reaches any step exactly.
+  const field = $("step-number");
+  field.max = String(count);
+  if (document.activeElement !== field) field.value = String(shown);
+  setEnabled($("previous"), shown > 0);
+  setEnabled($("next"), shown < count);
+  if (mark) consoleView.markOutput(shown > 0 ? step.output : null);
+  else consoleView.markOutput(null);
+  onShown(shown);
+}
+
+// A step button at its end says so, and keeps the focus: pressing it on
+// does nothing, rather than the focus jumping to the button that goes the
+// other way.
+function setEnabled(button, enabled) {
+  button.setAttribute("aria-disabled", String(!enabled));
+}
+
+// Steps by the learner's hand: shows the step and says it.
+export function stepTo(k) {
+  show(k);
+  const step = session.step(shown);
+  $("announce").textContent = `${caption(step, session.stepCount)}. ${explain(step)}`;
+}
