@@ -26,7 +26,8 @@ echo "== test packages (pinned in tests/web/package-lock.json)"
 bash .ci/npm-ci tests/web
 
 echo "== tests: the module under node, the page in Chromium"
-node --test tests/web/module.test.mjs tests/web/line-queue.test.mjs tests/web/harness.test.mjs \
+node --test tests/web/module.test.mjs tests/web/modules.test.mjs tests/web/line-queue.test.mjs \
+  tests/web/harness.test.mjs \
   tests/web/browser.test.mjs tests/web/keeping.test.mjs
 echo "== tests: the page in Firefox and in WebKit"
 xvfb-run -a node --test tests/web/engines.test.mjs
