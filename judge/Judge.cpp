@@ -328,22 +328,30 @@ std::vector<ProgramVerdict> judgePrograms(const std::vector<std::string>& progra
     }
   }
 
-  // Session-major order, so that every program gets on at once and a
-  // program's later sessions are skipped once an earlier one failed. Each
-  // worker has a runner of its own for each program.
+  // Program-major order: the workers share out one program's sessions,
+  // then the next program's, so that each worker keeps one runner (one
+  // sandbox) alive at a time whatever the class's size, and a program's
+  // later sessions are skipped once an earlier one failed.
   std::mutex guard;
-  std::vector<std::vector<std::unique_ptr<ProgramRunner>>> runners(jobs);
-  for (auto& ofWorker : runners) ofWorker.resize(count);
+  struct Current {
+    std::size_t program = SIZE_MAX;
+    std::unique_ptr<ProgramRunner> runner;
+  };
+  std::vector<Current> current(jobs);
   parallelFor(count * sessions.size(), jobs, [&](std::size_t task, int worker) {
-    const std::size_t p = task % count;
-    const std::size_t s = task / count;
+    const std::size_t p = task / sessions.size();
+    const std::size_t s = task % sessions.size();
     if (s >= firstFailure[p]) return;
     Outcome outcome;
     try {
-      std::unique_ptr<ProgramRunner>& runner = runners[worker][p];
-      if (!runner) runner = std::make_unique<ProgramRunner>(programs[p], plan, users.of(worker));
+      Current& mine = current[worker];
+      if (mine.program != p || !mine.runner) {
+        mine.runner.reset();  // the last program's sandbox ends first
+        mine.runner = std::make_unique<ProgramRunner>(programs[p], plan, users.of(worker));
+        mine.program = p;
+      }
       const RunLimits limits = limitsFor(settings.limits, reference(s));
-      outcome = compare(runner->run(sessions[s].input, limits), reference(s), settings);
+      outcome = compare(mine.runner->run(sessions[s].input, limits), reference(s), settings);
     } catch (const std::exception& error) {
       outcome.verdict = Verdict::Error;
       outcome.detail = error.what();
@@ -355,7 +363,7 @@ std::vector<ProgramVerdict> judgePrograms(const std::vector<std::string>& progra
   });
 
   // Then each failing program's first failing session is shrunk.
-  runners.clear();
+  current.clear();
   parallelFor(count, jobs, [&](std::size_t p, int worker) {
     ProgramVerdict& verdict = verdicts[p];
     // The sessions judged: every one, or those up to the first failure.

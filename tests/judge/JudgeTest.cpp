@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -320,6 +322,43 @@ TEST(UnwrittenSlots, TheExplanationSaysTheyMatchAnyInteger) {
                 "A slot that no insert has written may print any integer in choice 6"),
             std::string::npos)
       << verdicts[0].counterexample->explanation;
+}
+
+// ---- A class at once ----
+
+// The children of this process now: each runner is one.
+std::size_t childProcesses() {
+  std::size_t children = 0;
+  DIR* tasks = opendir("/proc/self/task");
+  if (tasks == nullptr) return 0;
+  while (const dirent* task = readdir(tasks)) {
+    if (task->d_name[0] == '.') continue;
+    std::ifstream list(std::string("/proc/self/task/") + task->d_name + "/children");
+    for (std::string pid; list >> pid;) ++children;
+  }
+  closedir(tasks);
+  return children;
+}
+
+TEST(AClass, KeepsOneSandboxAliveForEachWorkerWhateverItsSize) {
+  const std::vector<std::string> programs(24, student("faithful"));
+  std::vector<Session> sessions = tourSessions();
+  JudgeSettings settings;
+  settings.jobs = 2;
+  std::atomic<bool> done{false};
+  std::atomic<std::size_t> most{0};
+  std::thread watcher([&] {
+    while (!done) {
+      most = std::max<std::size_t>(most, childProcesses());
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+  });
+  const auto verdicts = judgePrograms(programs, sessions, planWith(true), settings);
+  done = true;
+  watcher.join();
+  for (const ProgramVerdict& verdict : verdicts) EXPECT_EQ(verdict.verdict, Verdict::Pass);
+  EXPECT_GT(most.load(), 0U);  // the watcher saw the runners
+  EXPECT_LE(most.load(), 2U);
 }
 
 // ---- The reference's rounds, as the explanation tells them ----
