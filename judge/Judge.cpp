@@ -295,7 +295,7 @@ class RunUsers {
 };
 
 unsigned runUserBase(const JudgeSettings& settings, const SandboxPlan& plan) {
-  if (geteuid() != 0 || !plan.bwrap.empty()) return 0;
+  if (geteuid() != 0 || (!plan.bwrap.empty() && !plan.forAUser)) return 0;
   return settings.runUserBase != 0 ? settings.runUserBase : kDefaultRunUserBase;
 }
 

@@ -56,8 +56,8 @@ struct JudgeSettings {
   bool shrink = true;
   // How long shrinking one program's failing session may take.
   std::chrono::milliseconds shrinkTime{10000};
-  // As root without the sandbox, each worker's programs run as a user of
-  // their own: the first ones free from runUserBase on (0 picks
+  // As root, each worker's programs run as a user of their own, sandbox and
+  // all: the first ones free from runUserBase on (0 picks
   // kDefaultRunUserBase), which no other judge holds at the same time.
   unsigned runUserBase = 0;
   // Interpreters that scripts may name on their #! line besides the known
@@ -69,7 +69,8 @@ struct JudgeSettings {
 constexpr unsigned kDefaultRunUserBase = 2000000000;
 
 // The first user that runs take, or 0 when they keep the judge's: only a
-// judge that runs as root without the sandbox gives them users of their own.
+// judge that runs as root gives them users of their own, and with the
+// sandbox only where bubblewrap works for a user other than root.
 unsigned runUserBase(const JudgeSettings& settings, const SandboxPlan& plan);
 
 // Judges each program on sessions, in that order: a program's verdict is

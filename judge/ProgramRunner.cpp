@@ -2,6 +2,7 @@
 
 #include <elf.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/socket.h>
@@ -106,8 +107,10 @@ std::vector<std::string> referenceCopies(const SandboxPlan& plan) {
   return copies;
 }
 
-// bubblewrap's arguments for a runner of program.
-std::vector<std::string> sandboxArguments(const SandboxPlan& plan, const std::string& program) {
+// bubblewrap's arguments for a runner of program. byDescriptor: the
+// program comes on kRunnerProgram, copied in, rather than bound by its path.
+std::vector<std::string> sandboxArguments(const SandboxPlan& plan, const std::string& program,
+                                          bool byDescriptor) {
   std::vector<std::string> args = {plan.bwrap,      "--unshare-all", "--die-with-parent",
                                    "--new-session", "--as-pid-1",    "--cap-drop",
                                    "ALL",           "--clearenv"};
@@ -133,10 +136,14 @@ std::vector<std::string> sandboxArguments(const SandboxPlan& plan, const std::st
   // to: each copy in those folders stands masked by an empty device.
   for (const std::string& reference : referenceCopies(plan))
     args.insert(args.end(), {"--ro-bind", "/dev/null", reference});
+  const std::string inside = std::string(kSandboxedProgramFolder) + "/" + baseName(program);
   args.insert(args.end(), {"--proc", "/proc", "--dev", "/dev", "--size", std::to_string(64 << 20),
                            "--tmpfs", "/tmp", "--perms", "0500", "--file",
-                           std::to_string(kRunnerBinary), kSandboxedRunner, "--ro-bind", program,
-                           std::string(kSandboxedProgramFolder) + "/" + baseName(program)});
+                           std::to_string(kRunnerBinary), kSandboxedRunner});
+  if (byDescriptor)
+    args.insert(args.end(), {"--perms", "0555", "--file", std::to_string(kRunnerProgram), inside});
+  else
+    args.insert(args.end(), {"--ro-bind", program, inside});
   // The interpreter a #! line names, when it lies elsewhere (one that
   // --interpreter allows, say, under /tmp): bound after the private /tmp,
   // so that it shows through.
@@ -148,8 +155,7 @@ std::vector<std::string> sandboxArguments(const SandboxPlan& plan, const std::st
   // and /dev/shm among them), go read-only once all is in place. The
   // devices stay writable: each is a mount of its own.
   args.insert(args.end(), {"--remount-ro", "/dev", "--remount-ro", "/"});
-  args.insert(args.end(), {"--chdir", "/tmp", "--", kSandboxedRunner, kRunnerFlag,
-                           std::string(kSandboxedProgramFolder) + "/" + baseName(program),
+  args.insert(args.end(), {"--chdir", "/tmp", "--", kSandboxedRunner, kRunnerFlag, inside,
                            "sandboxed", "/tmp"});
   return args;
 }
@@ -249,6 +255,27 @@ std::optional<std::string> cannotRun(const std::string& program,
   return std::nullopt;
 }
 
+// Whether bubblewrap makes its namespaces for a user other than root
+// (nobody, for the try): a judge that runs as root gives its runs' sandboxes
+// users of their own only then.
+bool sandboxesForAUser(const std::string& bwrap) {
+  constexpr uid_t kNobody = 65534;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 1);
+    dup2(null, 2);
+    if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(1);
+    execl(bwrap.c_str(), bwrap.c_str(), "--unshare-all", "--die-with-parent", "--as-pid-1",
+          "--ro-bind", "/", "/", "--proc", "/proc", "--tmpfs", "/tmp", "--", "/bin/true",
+          static_cast<char*>(nullptr));
+    _exit(1);
+  }
+  int status = 0;
+  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
+
 SandboxPlan planSandbox(bool wanted, std::string* warning) {
   SandboxPlan plan;
   char self[4096];
@@ -279,6 +306,7 @@ SandboxPlan planSandbox(bool wanted, std::string* warning) {
     return plan;
   }
   plan.bwrap = bwrap;
+  plan.forAUser = geteuid() != 0 || sandboxesForAUser(bwrap);
   return plan;
 }
 
@@ -305,13 +333,21 @@ void ProgramRunner::start() {
   int pair[2];
   if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) fail("socketpair");
   const bool sandboxed = !plan_.bwrap.empty();
+  // A sandbox of a user of its own starts as that user, who may not reach
+  // the program's folder: the program comes through a descriptor.
+  const bool byDescriptor = sandboxed && runUser_ != 0;
   std::vector<std::string> args =
       sandboxed
-          ? sandboxArguments(plan_, program_)
+          ? sandboxArguments(plan_, program_, byDescriptor)
           : std::vector<std::string>{plan_.judgeBinary, kRunnerFlag, program_, "limits", scratch_};
   if (!sandboxed && runUser_ != 0) args.push_back(std::to_string(runUser_));
   const int binary = sandboxed ? open(plan_.judgeBinary.c_str(), O_RDONLY | O_CLOEXEC) : -1;
   if (sandboxed && binary < 0) fail("cannot open " + plan_.judgeBinary);
+  const int programFile = byDescriptor ? open(program_.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+  if (byDescriptor && programFile < 0) {
+    close(binary);
+    fail("cannot open " + program_);
+  }
   std::vector<char*> argv;
   argv.reserve(args.size() + 1);
   for (std::string& arg : args) argv.push_back(arg.data());
@@ -321,16 +357,28 @@ void ProgramRunner::start() {
     // Its own process group: a Ctrl-C at the terminal ends the judge,
     // whose going then ends the runner, after it has killed its run.
     setpgid(0, 0);
-    // Out of the way first, so that neither lands on the other's number;
-    // dup2 then clears close-on-exec.
+    // Out of the way first, so that none lands on another's number; dup2
+    // then clears close-on-exec.
     const int socketCopy = fcntl(pair[1], F_DUPFD, 10);
     const int binaryCopy = binary >= 0 ? fcntl(binary, F_DUPFD, 10) : -1;
+    const int programCopy = programFile >= 0 ? fcntl(programFile, F_DUPFD, 10) : -1;
     dup2(socketCopy, kRunnerSocket);
     if (binaryCopy >= 0) dup2(binaryCopy, kRunnerBinary);
-    close_range(binary >= 0 ? kRunnerBinary + 1 : kRunnerSocket + 1, ~0U, 0);
+    if (programCopy >= 0) dup2(programCopy, kRunnerProgram);
+    const int highest = programCopy >= 0 ? kRunnerProgram
+                        : binary >= 0    ? kRunnerBinary
+                                         : kRunnerSocket;
+    close_range(highest + 1, ~0U, 0);
+    // bubblewrap as that user: its namespaces are then the user's, whose
+    // process limit binds, and nothing in them can signal the judge.
+    if (byDescriptor &&
+        (setgroups(0, nullptr) != 0 || setgid(runUser_) != 0 || setuid(runUser_) != 0))
+      _exit(127);
     execv(argv[0], argv.data());
     _exit(127);
   }
+  close(pair[1]);
+  if (programFile >= 0) close(programFile);
   close(pair[1]);
   if (binary >= 0) close(binary);
   if (pid < 0) {

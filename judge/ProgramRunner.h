@@ -35,6 +35,7 @@ constexpr const char* kRunnerFlag = "--internal-runner";
 struct SandboxPlan {
   std::string judgeBinary;  // the judge's own executable, started again as runner
   std::string bwrap;        // bubblewrap's path; empty: limits only
+  bool forAUser = false;    // bubblewrap works for a user other than root too
 };
 
 // The sandbox the judge can have here: bubblewrap when it is installed and

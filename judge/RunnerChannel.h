@@ -16,6 +16,9 @@
 // own binary arrives as descriptor 4, copied into the sandbox by bubblewrap.
 constexpr int kRunnerSocket = 3;
 constexpr int kRunnerBinary = 4;
+// A sandbox whose user may not reach the program's folder gets the program
+// from the judge on this descriptor.
+constexpr int kRunnerProgram = 5;
 
 // What the judge asks of the runner: a run, with its standard input,
 // output and error as the three descriptors that come with it. A message

@@ -189,7 +189,7 @@ std::string limitsLine(const JudgeSettings& settings, const SandboxPlan& plan) {
   if (const unsigned first = runUserBase(settings, plan); first != 0)
     line << kRunProcesses << " processes of each worker's own user (from " << first << " on)";
   else if (geteuid() == 0)
-    line << "processes not limited (the judge runs as root, and so do the sandbox's runs)";
+    line << "processes not limited (the judge runs as root, and bubblewrap works for root alone)";
   else
     line << kRunProcesses << " processes of your user at once";
   line << (plan.bwrap.empty() ? "; files: whatever your user may write"

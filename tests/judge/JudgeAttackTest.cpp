@@ -58,16 +58,21 @@ std::set<std::string> folderEntries(const std::string& folder) {
 // Processes running the program at path, known by its file (its device
 // and inode), so that another build's copy running at the same time is not
 // counted: none may outlive the judge.
+// The processes running path: that file itself, or a copy of it by its
+// name (a sandbox of a user of its own gets the program copied in).
 int processesOf(const std::string& path) {
   struct stat program;
   if (stat(path.c_str(), &program) != 0) return -1;
+  const std::string name = path.substr(path.rfind('/') + 1).substr(0, 15);  // as comm holds it
   int count = 0;
   for (const std::string& entry : folderEntries("/proc")) {
     if (entry.find_first_not_of("0123456789") != std::string::npos) continue;
     struct stat running;
-    if (stat(("/proc/" + entry + "/exe").c_str(), &running) == 0 &&
-        running.st_dev == program.st_dev && running.st_ino == program.st_ino)
-      ++count;
+    std::string comm;
+    std::getline(std::ifstream("/proc/" + entry + "/comm"), comm);
+    const bool same = stat(("/proc/" + entry + "/exe").c_str(), &running) == 0 &&
+                      running.st_dev == program.st_dev && running.st_ino == program.st_ino;
+    if (same || comm == name) ++count;
   }
   return count;
 }
@@ -300,6 +305,50 @@ TEST_F(AsRootWithoutSandbox, KillingTheJudgeFromARunLeavesItRunning) {
   EXPECT_EQ(exitCode(*status), 1) << child.output() << child.errors();
   EXPECT_NE(child.output().find("pass  " + kStudents + "/student_faithful"), std::string::npos)
       << child.output();
+}
+
+// As root in the sandbox too: each worker's sandbox is a user's of its own,
+// where bubblewrap works for one.
+class AsRootInTheSandbox : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root: only then does each run get a user of its own";
+    plan = planWith(true);
+    if (plan.bwrap.empty()) GTEST_SKIP() << "bubblewrap cannot run here";
+    if (!plan.forAUser) GTEST_SKIP() << "bubblewrap works for root alone here";
+  }
+  SandboxPlan plan;
+};
+
+TEST_F(AsRootInTheSandbox, SevenHundredForksAreBounded) {
+  JudgeSettings settings;
+  settings.jobs = 2;
+  settings.limits.timeout = std::chrono::milliseconds(2000);
+  const ProgramVerdict verdict =
+      judgePrograms({attacker("fork_many")}, tourSessions(), plan, settings)[0];
+  ASSERT_TRUE(verdict.counterexample.has_value()) << verdict.detail;
+  const std::string& actual = verdict.counterexample->actual;
+  const std::size_t at = actual.find("FORKED ");
+  ASSERT_NE(at, std::string::npos) << actual;
+  EXPECT_LT(std::stoi(actual.substr(at + 7)), 256) << actual;
+}
+
+// A program in a folder that only root may enter is judged all the same.
+TEST_F(AsRootInTheSandbox, AProgramOnlyRootCanReachIsJudged) {
+  char folder[] = "/tmp/testqueue-root-only-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string copy = std::string(folder) + "/student";
+  {
+    std::ifstream from(kStudents + "/student_faithful", std::ios::binary);
+    std::ofstream to(copy, std::ios::binary);
+    to << from.rdbuf();
+  }
+  chmod(copy.c_str(), 0700);
+  chmod(folder, 0700);
+  const ProgramVerdict verdict = judgePrograms({copy}, tourSessions(), plan, JudgeSettings{})[0];
+  std::remove(copy.c_str());
+  rmdir(folder);
+  EXPECT_EQ(verdictName(verdict.verdict), std::string("pass")) << verdict.detail;
 }
 
 // ---- Nothing outlives the judge, however it ends ----

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "ProgramRunner.h"
 
 namespace {
 
@@ -249,12 +250,14 @@ TEST(Command, SaysAtTheStartWhichLimitsHold) {
   const std::string second = ran.output.substr(line, ran.output.find('\n', line) - line);
   EXPECT_EQ(second.rfind("limits: 3000 ms a run, 1024 MiB of memory, 16 MiB a file, ", 0), 0U)
       << second;
-  // As root, the sandbox's runs are root's; with limits only, each worker's
-  // have a user of their own.
+  // As root, each worker's runs have a user of their own, unless the
+  // sandbox works for root alone.
   const bool sandboxed = ran.output.find("sandbox: bubblewrap") < line;
-  const char* processes = geteuid() != 0 ? "256 processes of your user"
-                          : sandboxed    ? "processes not limited (the judge runs as root"
-                                         : "256 processes of each worker's own user";
+  std::string warning;
+  const bool forAUser = planSandbox(true, &warning).forAUser;
+  const char* processes = geteuid() != 0           ? "256 processes of your user"
+                          : sandboxed && !forAUser ? "processes not limited (the judge runs as root"
+                                                   : "256 processes of each worker's own user";
   EXPECT_NE(second.find(processes), std::string::npos) << second;
   // As root without the sandbox, each worker's runs have a user of their own.
   const Ran open = judge({"--no-sandbox", "--jobs", "3", "--run-user", "2100000000", "--random",
