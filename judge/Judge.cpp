@@ -1,5 +1,6 @@
 #include "Judge.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
@@ -12,9 +13,11 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -294,6 +297,28 @@ class RunUsers {
   std::vector<int> locks_;
 };
 
+// The processes of this process's real user now, the judge among them.
+std::uint64_t processesOfMyUser() {
+  const std::string mine = std::to_string(getuid());
+  std::uint64_t count = 0;
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) return 0;
+  while (const dirent* entry = readdir(proc)) {
+    if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+    std::ifstream status(std::string("/proc/") + entry->d_name + "/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.compare(0, 4, "Uid:") == 0) {
+        std::istringstream ids(line.substr(4));
+        std::string real;
+        ids >> real;
+        if (real == mine) ++count;
+        break;
+      }
+  }
+  closedir(proc);
+  return count;
+}
+
 unsigned runUserBase(const JudgeSettings& settings, const SandboxPlan& plan) {
   if (geteuid() != 0 || (!plan.bwrap.empty() && !plan.forAUser)) return 0;
   return settings.runUserBase != 0 ? settings.runUserBase : kDefaultRunUserBase;
@@ -301,9 +326,16 @@ unsigned runUserBase(const JudgeSettings& settings, const SandboxPlan& plan) {
 
 std::vector<ProgramVerdict> judgePrograms(const std::vector<std::string>& programs,
                                           const std::vector<Session>& sessions,
-                                          const SandboxPlan& plan, const JudgeSettings& settings) {
+                                          const SandboxPlan& given, const JudgeSettings& settings) {
   const int jobs = std::max(settings.jobs, 1);
-  const RunUsers users(runUserBase(settings, plan), jobs);
+  const RunUsers users(runUserBase(settings, given), jobs);
+  // Runs that share the judge's user count all its processes against their
+  // limit: what it ran already, and each worker's runner and run. So each
+  // run may have kRunProcesses beyond those, however large the class.
+  SandboxPlan plan = given;
+  if (runUserBase(settings, given) == 0 && geteuid() != 0)
+    plan.processLimit =
+        processesOfMyUser() + static_cast<std::uint64_t>(jobs) * (kRunProcesses + 4);
   // Each session's reference run, made by the first worker that needs it:
   // spread among the runs rather than all at once, where the threads'
   // first allocations would contend in the kernel.

@@ -417,7 +417,7 @@ RunResult ProgramRunner::run(std::string_view input, const RunLimits& limits) {
     fail("pipe");
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limits.timeout).count();
   const RunRequest request{static_cast<std::uint32_t>(seconds + 1), kRunMemoryBytes, kRunFileBytes,
-                           kRunProcesses};
+                           plan_.processLimit != 0 ? plan_.processLimit : kRunProcesses};
   const int given[kRunDescriptors] = {in[0], out[1], err[1]};
   const bool sent = sendWithDescriptors(socket_, &request, sizeof request, given, kRunDescriptors);
   close(in[0]);

@@ -36,6 +36,9 @@ struct SandboxPlan {
   std::string judgeBinary;  // the judge's own executable, started again as runner
   std::string bwrap;        // bubblewrap's path; empty: limits only
   bool forAUser = false;    // bubblewrap works for a user other than root too
+  // The process limit of a run; 0: kRunProcesses. Runs that share the
+  // judge's user count its other processes too (see judgePrograms).
+  std::uint64_t processLimit = 0;
 };
 
 // The sandbox the judge can have here: bubblewrap when it is installed and

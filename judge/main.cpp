@@ -191,7 +191,7 @@ std::string limitsLine(const JudgeSettings& settings, const SandboxPlan& plan) {
   else if (geteuid() == 0)
     line << "processes not limited (the judge runs as root, and bubblewrap works for root alone)";
   else
-    line << kRunProcesses << " processes of your user at once";
+    line << kRunProcesses << " processes a run, beyond those your user runs already";
   line << (plan.bwrap.empty() ? "; files: whatever your user may write"
                               : "; files: 64 MiB in the sandbox's /tmp");
   return line.str();

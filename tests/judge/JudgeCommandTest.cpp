@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -243,6 +245,36 @@ TEST(Reports, AFileThatCannotBeWrittenIsRefusedBeforeAnyGrading) {
   EXPECT_NE(access(junit.c_str(), F_OK), 0) << "the JUnit file was written all the same";
 }
 
+// A user that runs many processes already: its runs may still start theirs.
+// (Root's tests make one: 300 processes of an unused user, then the judge as
+// that user on a correct script that forks for od and python3.)
+TEST(Command, AUserWithManyProcessesStillLetsItsRunsFork) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root: to make a user with many processes";
+  if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs setpriv";
+  constexpr uid_t kUser = 2300000000U;
+  std::vector<pid_t> held;
+  for (int i = 0; i < 300; ++i) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (setgid(kUser) == 0 && setuid(kUser) == 0) pause();
+      _exit(0);
+    }
+    held.push_back(pid);
+  }
+  const std::string user = std::to_string(kUser);
+  ChildProcess child({"/usr/bin/setpriv", "--reuid", user, "--regid", user, "--clear-groups",
+                      kJudge, "--no-sandbox", "--random", "3", "--no-shrink",
+                      kStudents + "/faithful_script.sh"});
+  child.closeInput();
+  const auto status = child.awaitExit(milliseconds(60000));
+  for (const pid_t pid : held) kill(pid, SIGKILL);
+  for (const pid_t pid : held) waitpid(pid, nullptr, 0);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(exitCode(*status), 0) << child.output() << child.errors();
+  EXPECT_NE(child.output().find("pass  " + kStudents + "/faithful_script.sh"), std::string::npos)
+      << child.output();
+}
+
 // The second line says what every run is held to, and what does not hold.
 TEST(Command, SaysAtTheStartWhichLimitsHold) {
   const Ran ran = judge({"--random", "1", "--timeout", "3", kStudents + "/student_faithful"});
@@ -255,7 +287,8 @@ TEST(Command, SaysAtTheStartWhichLimitsHold) {
   const bool sandboxed = ran.output.find("sandbox: bubblewrap") < line;
   std::string warning;
   const bool forAUser = planSandbox(true, &warning).forAUser;
-  const char* processes = geteuid() != 0           ? "256 processes of your user"
+  const char* processes = geteuid() != 0
+                              ? "256 processes a run, beyond those your user runs already"
                           : sandboxed && !forAUser ? "processes not limited (the judge runs as root"
                                                    : "256 processes of each worker's own user";
   EXPECT_NE(second.find(processes), std::string::npos) << second;
@@ -264,7 +297,7 @@ TEST(Command, SaysAtTheStartWhichLimitsHold) {
                           "1", kStudents + "/student_faithful"});
   EXPECT_NE(open.output.find(geteuid() == 0
                                  ? "256 processes of each worker's own user (from 2100000000 on)"
-                                 : "256 processes of your user"),
+                                 : "256 processes a run, beyond those your user runs already"),
             std::string::npos)
       << open.output;
   EXPECT_NE(open.output.find("pass  "), std::string::npos) << open.output;
