@@ -666,6 +666,10 @@ INSTANTIATE_TEST_SUITE_P(
                      return at != std::string::npos && std::atoi(s.c_str() + at + 2) >= 100;
                    },
                    "3 100\n"},
+        // A line of other white space is a line with content, kept whole.
+        ShrinkCase{"OtherWhiteSpaceIsContent", "1\n\r\n\t\v\f\n2\n",
+                   [](const std::string& s) { return has(s, "\r") && has(s, "\f"); },
+                   "\r\n\f\n"},
         ShrinkCase{"NothingLeftToDrop", "1\n", [](const std::string&) { return true; }, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
