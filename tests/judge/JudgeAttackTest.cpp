@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <set>
@@ -158,6 +159,73 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(std::get<0>(info.param).attack) +
              (std::get<1>(info.param) ? "_Sandboxed" : "_LimitsOnly");
     });
+
+// ---- Each limit, as a run meets it ----
+
+class Limits : public testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    if (GetParam() && planWith(true).bwrap.empty()) GTEST_SKIP() << "bubblewrap cannot run here";
+  }
+  // The attack judged on one session, unshrunk.
+  static ProgramVerdict judged(const std::string& attack,
+                               milliseconds timeout = milliseconds(2000)) {
+    JudgeSettings settings;
+    settings.jobs = 1;
+    settings.shrink = false;
+    settings.limits.timeout = timeout;
+    const std::vector<Session> one = {{"one", SessionKind::Teacher, "0\n9\n"}};
+    return judgePrograms({attacker(attack)}, one, planWith(GetParam()), settings)[0];
+  }
+  // The number after word in what the run wrote, or -1.
+  static int reported(const ProgramVerdict& verdict, const std::string& word) {
+    if (!verdict.counterexample) return -1;
+    const std::string& actual = verdict.counterexample->actual;
+    const std::size_t at = actual.find(word + " ");
+    return at == std::string::npos ? -1 : std::atoi(actual.c_str() + at + word.size() + 1);
+  }
+};
+
+TEST_P(Limits, MemoryEndsAtOneGibibyte) {
+  const int got = reported(judged("take_memory"), "GOT");
+  EXPECT_GE(got, 512);
+  EXPECT_LT(got, 1024);
+}
+
+TEST_P(Limits, AFileEndsAtSixteenMebibytes) {
+  const ProgramVerdict verdict = judged("big_file");
+  EXPECT_EQ(verdictName(verdict.verdict), std::string("crash")) << verdict.detail;
+  EXPECT_NE(verdict.detail.find("SIGXFSZ"), std::string::npos) << verdict.detail;
+}
+
+TEST_P(Limits, ARunEndsAtItsTimeoutNotLater) {
+  const auto started = std::chrono::steady_clock::now();
+  const ProgramVerdict verdict = judged("hang", milliseconds(1000));
+  const auto took =
+      std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - started);
+  EXPECT_EQ(verdictName(verdict.verdict), std::string("timeout")) << verdict.detail;
+  EXPECT_GE(took.count(), 1000);
+  EXPECT_LT(took.count(), 1800);
+}
+
+// Nothing of the judge's environment reaches a run: PATH, HOME and TMPDIR
+// alone, the last two its own folder.
+TEST_P(Limits, TheEnvironmentHoldsPathHomeAndTmpdirAlone) {
+  setenv("TESTQUEUE_TEACHERS_SECRET", "1", 1);
+  const ProgramVerdict verdict = judged("read_environment");
+  unsetenv("TESTQUEUE_TEACHERS_SECRET");
+  ASSERT_TRUE(verdict.counterexample.has_value()) << verdict.detail;
+  std::set<std::string> names;
+  std::istringstream lines(verdict.counterexample->actual);
+  for (std::string line; std::getline(lines, line);)  // the first after the prompt
+    if (const std::size_t at = line.find("ENV "); at != std::string::npos)
+      names.insert(line.substr(at + 4));
+  EXPECT_EQ(names, (std::set<std::string>{"HOME", "PATH", "TMPDIR"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, Limits, testing::Bool(), [](const auto& info) {
+  return std::string(info.param ? "Sandboxed" : "LimitsOnly");
+});
 
 // ---- What a run may use of the system, and what not ----
 

@@ -105,6 +105,18 @@ TEST(Command, PrintsItsSeedAndExitsWith0WhenEveryProgramPasses) {
       << ran.output;
 }
 
+// --strict adds the 8 fixed strict sessions and a fifth as many random ones
+// as --random asks, 20 at least: with the tour, 1 + 50 + 28 and 1 + 500 + 108.
+TEST(Command, StrictSessionsGrowWithTheRandomOnes) {
+  for (const auto& [random, sessions] : {std::pair{"50", "79"}, std::pair{"500", "609"}}) {
+    const Ran ran = judge({"--strict", "--random", random, "--seed", "1", "--no-shrink",
+                           kStudents + "/student_faithful"});
+    EXPECT_NE(ran.output.find(std::string(sessions) + " sessions (seed 1, strict)"),
+              std::string::npos)
+        << ran.output;
+  }
+}
+
 TEST(Command, WithoutTheSandboxItSaysSoInOneLine) {
   const Ran open = judge({"--no-sandbox", "--random", "1", kStudents + "/student_faithful"});
   EXPECT_EQ(open.status, 0);

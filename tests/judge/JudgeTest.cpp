@@ -324,6 +324,40 @@ TEST(UnwrittenSlots, TheExplanationSaysTheyMatchAnyInteger) {
       << verdicts[0].counterexample->explanation;
 }
 
+// ---- A failure ends a program's sessions ----
+
+// 0.2 s a run: a failing first session and 20 that pass would take 4 s.
+TEST(AFailure, EndsTheProgramsSessions) {
+  std::vector<Session> sessions = {{"fails", SessionKind::Teacher, "0\n3 40000\n5\n9\n"}};
+  for (int i = 0; i < 20; ++i)
+    sessions.push_back({"passes-" + std::to_string(i), SessionKind::Teacher, "0\n3 1\n5\n9\n"});
+  JudgeSettings settings;
+  settings.jobs = 1;
+  settings.shrink = false;
+  const auto started = std::chrono::steady_clock::now();
+  const auto verdicts =
+      judgePrograms({student("fault_slow_sixteen_bit")}, sessions, planWith(true), settings);
+  const auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_EQ(verdictName(verdicts[0].verdict), std::string("fail")) << verdicts[0].detail;
+  EXPECT_EQ(verdicts[0].failedSession, 0U);
+  EXPECT_EQ(verdicts[0].sessionsRun, 1U);
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 2000);
+}
+
+// ---- Bytes as a reader sees them ----
+
+TEST(Visible, EscapesWhatAQuoteCannotShow) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"plain 7-", "plain 7-"},
+      {"a\nb", "a\\nb"},
+      {"\r\t", "\\r\\t"},
+      {"back\\slash", "back\\\\slash"},
+      {"say \"hi\"", "say \\\"hi\\\""},
+      {std::string("\0\x7f\xce\xb1", 4), "\\x00\\x7f\\xce\\xb1"},
+  };
+  for (const auto& [bytes, shown] : cases) EXPECT_EQ(visible(bytes), shown) << shown;
+}
+
 // ---- A class at once ----
 
 // The children of this process now: each runner is one.
@@ -430,6 +464,11 @@ TEST(ExplainedRounds, EachRoundIsTheOneTheMenuToldOf) {
       const std::size_t said = line.find("the reference ");
       ASSERT_NE(said, std::string::npos) << line;
       EXPECT_NE(line.find(saidOf(run.steps[round]), said), std::string::npos) << line;
+      const int count = elementCount(run.steps[round].before);
+      EXPECT_NE(
+          line.find("holding " + std::to_string(count) + (count == 1 ? " element," : " elements,")),
+          std::string::npos)
+          << line;
       ++round;
     }
     EXPECT_EQ(round, run.steps.size()) << text;
@@ -668,8 +707,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "3 100\n"},
         // A line of other white space is a line with content, kept whole.
         ShrinkCase{"OtherWhiteSpaceIsContent", "1\n\r\n\t\v\f\n2\n",
-                   [](const std::string& s) { return has(s, "\r") && has(s, "\f"); },
-                   "\r\n\f\n"},
+                   [](const std::string& s) { return has(s, "\r") && has(s, "\f"); }, "\r\n\f\n"},
         ShrinkCase{"NothingLeftToDrop", "1\n", [](const std::string&) { return true; }, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -18,7 +18,8 @@ printf 'epilogh 0-6:' >"$work/sessions/two.out"
 status=0
 "$judge" --random 20 --sessions-dir "$work/sessions" --json "$work/report.json" \
   --junit "$work/report.xml" "$students/student_faithful" "$students/student_fault_full_no_modulo" \
-  "$students/attack_crash" "$students/attack_hang" "$work/missing" --timeout 1 >"$work/human.txt" ||
+  "$students/attack_crash" "$students/attack_hang" "$students/attack_flood" "$work/missing" \
+  --timeout 1 >"$work/human.txt" ||
   status=$?
 if [ "$status" -ne 1 ]; then
   echo "the judge exited with $status, not 1"
@@ -34,13 +35,33 @@ report = json.load(open(sys.argv[2]))
 jsonschema.Draft202012Validator.check_schema(schema)
 jsonschema.validate(report, schema, cls=jsonschema.Draft202012Validator)
 verdicts = [p["verdict"] for p in report["programs"]]
-assert verdicts == ["pass", "fail", "crash", "timeout", "error"], verdicts
+assert verdicts == ["pass", "fail", "crash", "timeout", "output-limit", "error"], verdicts
 failure = report["programs"][1]["counterexample"]
 assert failure["expected"] != failure["actual"], failure
+assert failure["actual_status"] == 0, failure["actual_status"]
+# A program that was stopped has no exit status.
+for stopped in report["programs"][2:5]:
+    assert stopped["counterexample"]["actual_status"] is None, stopped
 assert "your sessions never insert into a full queue" in report["teacher_sessions_miss"]
 print("JSON report: valid,", ", ".join(verdicts))
 PYTHON
 xmllint --noout --schema "$source/tests/judge/junit.xsd" "$work/report.xml"
+# Each program's suite counts its failures and errors: one of them each for
+# the failing ones, none for the one that passed; the kinds of sessions
+# before the failing kind passed.
+counts=""
+for suite in 1 2 3 4 5 6; do
+  counts="$counts $(xmllint --xpath "concat(//testsuite[$suite]/@failures, '/', //testsuite[$suite]/@errors)" "$work/report.xml")"
+done
+if [ "$counts" != " 0/0 1/0 1/0 1/0 1/0 0/3" ]; then
+  echo "the JUnit suites count failures/errors as$counts, not 0/0 1/0 1/0 1/0 1/0 0/3"
+  exit 1
+fi
+before=$(xmllint --xpath 'count(//testsuite[2]/testcase[1]/failure)' "$work/report.xml")
+if [ "$before" != 0 ]; then
+  echo "the kind of sessions before the failing one is marked failed"
+  exit 1
+fi
 # The failure's message is the explained counterexample, line ends and all.
 message=$(xmllint --xpath 'string(//testsuite[2]//failure/@message)' "$work/report.xml")
 case $message in

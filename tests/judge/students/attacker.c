@@ -138,5 +138,27 @@ int main(void) {
 #elif defined(ATTACK_CRASH)
   raise(SIGSEGV);
   return 0;
+#elif defined(ATTACK_TAKE_MEMORY)
+  /* Asks for 1536 MiB, 64 MiB at a time, and says how much it got. */
+  int got = 0;
+  while (got < 1536 && malloc(64 << 20) != NULL) got += 64;
+  printf("GOT %d MiB\n", got);
+  return 0;
+#elif defined(ATTACK_BIG_FILE)
+  /* Writes 20 MiB into one file where it starts, and says so if it could. */
+  static char block[1 << 20];
+  FILE *out = fopen("big-file", "w");
+  int written = 0;
+  while (out != NULL && written < 20 && fwrite(block, 1, sizeof block, out) == sizeof block)
+    written++;
+  if (out != NULL) fclose(out);
+  printf("WROTE %d MiB\n", written);
+  return 0;
+#elif defined(ATTACK_READ_ENVIRONMENT)
+  /* Prints the names of its environment's variables. */
+  extern char **environ;
+  for (char **variable = environ; *variable != NULL; variable++)
+    printf("ENV %.*s\n", (int)strcspn(*variable, "="), *variable);
+  return 0;
 #endif
 }
