@@ -603,6 +603,22 @@ TEST(Sessions, EveryStrictOneAsksWhatOnlyThisProgramDecides) {
     EXPECT_FALSE(fixedForEveryProgram(session.input)) << session.name;
 }
 
+// What every faithful program reads alike, and what it reads its own way.
+TEST(Sessions, FixedForEveryProgramWhereEveryNumberIsRead32Bit) {
+  const std::pair<const char*, bool> cases[] = {
+      {"0\n3 000000000002147483647\n9\n", true},  // leading zeros are no digits of weight
+      {"0\n3 -2147483648\n9\n", true},
+      {"0\n3 x\n9\n", true},  // a letter stops every reader alike
+      {"0\n3 2147483648\n9\n", false},
+      {"0\n3 -\n9\n", false},         // a sign alone
+      {"0\n9\n99999999999\n", true},  // never read: the session ended
+      {"1\n0\n9\n", false},           // a choice before the first create
+      {"0\n3 1\n", false},            // no ending choice
+  };
+  for (const auto& [input, fixed] : cases)
+    EXPECT_EQ(fixedForEveryProgram(input), fixed) << visible(input);
+}
+
 TEST(Sessions, TheSameSeedGivesTheSameSessions) {
   const auto first = randomSessions(7, 30);
   const auto again = randomSessions(7, 30);
