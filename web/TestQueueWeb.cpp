@@ -464,19 +464,19 @@ EXPORT(tq_session_view) const StepView* tq_session_view(Session* session, std::s
   return &session->view;
 }
 
-// Where Undo cuts the input, to take back the last step whole: before the
-// line that holds what the menu has read since that step, when that is more
-// than white space (a choice 3 waiting for its element, the choice that
-// ended the session, or a line handed over only in part); else before the
-// line of the step itself.
+// Where Undo cuts the input, to take back the last step whole: where the
+// step before it ended, or where the last step ended when the menu has read
+// more than white space since (a choice 3 waiting for its element, the
+// choice that ended the session, or a line handed over only in part). The
+// cut may fall inside a line, when steps share one: the page then ends the
+// kept input with a line end of its own, so that none of it waits unsent.
 EXPORT(tq_session_undo_cut) std::size_t tq_session_undo_cut(const Session* session) {
   const std::string& all = session->input.bytes();
   const std::size_t count = session->steps.size();
   const std::size_t lastEnd = count == 0 ? 0 : session->steps.back().inputEnd;
   const bool partLine = !all.empty() && all.back() != '\n';
-  if (session->ended || session->pending.readsElement || partLine)
-    return cutAfterLineOf(all, lastEnd);
-  return count > 1 ? cutAfterLineOf(all, session->steps[count - 2].inputEnd) : 0;
+  if (session->ended || session->pending.readsElement || partLine) return lastEnd;
+  return count > 1 ? session->steps[count - 2].inputEnd : 0;
 }
 
 // The rounds of the menu that ran in step index, for the code panel.

@@ -33,6 +33,7 @@ import {
   initPredictMode,
   isPredicting,
   openQuestionNow,
+  resetScore,
   rewordQuestion,
   setPredicting,
   showVerdictFor,
@@ -64,6 +65,15 @@ function buildMenu() {
       menu.append(group);
       button.addEventListener("click", () => {
         const number = value.value.trim() || "0";
+        // One element, as the program reads it: the button never sends a
+        // text that would make several steps of its own.
+        if (!/^[+-]?[0-9]+$/.test(number)) {
+          value.setAttribute("aria-invalid", "true");
+          $("announce").textContent = $("status").textContent = t("insertNotANumber", number);
+          value.focus();
+          return;
+        }
+        value.removeAttribute("aria-invalid");
         // At "Read input:" the program already has its choice 3; which it
         // is waits until the lines before these have gone in.
         send(() => typed(waitingFor() === "element" ? number : `${INSERT}\n${number}`), {
@@ -126,9 +136,25 @@ function applyWords() {
   }
 }
 
-function useLanguage(lang) {
+// The language chosen is remembered for the next visit, where the page may
+// keep anything (a frame or a file may not).
+const LANGUAGE_KEY = "testqueue-language";
+
+function useLanguage(lang, { remember = false } = {}) {
   setLanguage(lang);
   applyWords();
+  if (!remember) return;
+  try {
+    localStorage.setItem(LANGUAGE_KEY, lang);
+  } catch {}
+}
+
+function rememberedLanguage() {
+  try {
+    return localStorage.getItem(LANGUAGE_KEY);
+  } catch {
+    return null;
+  }
 }
 
 function wire() {
@@ -162,6 +188,7 @@ function wire() {
   });
   $("copy-link").addEventListener("click", copyLink);
   $("new-session").addEventListener("click", async () => {
+    resetScore();
     await newSession();
     $("line").focus();
   });
@@ -187,7 +214,7 @@ function wire() {
     saveInAddress();
   });
   document.querySelector('[data-action="language"]').addEventListener("click", () => {
-    useLanguage(language() === "el" ? "en" : "el");
+    useLanguage(language() === "el" ? "en" : "el", { remember: true });
     saveInAddress();
   });
   $("answers").addEventListener("click", (event) => {
@@ -279,7 +306,8 @@ async function start() {
     return;
   }
   const settings = settingsOf(location.hash);
-  if (settings.lang) useLanguage(settings.lang);
+  const lang = settings.lang ?? rememberedLanguage();
+  if (lang) useLanguage(lang);
   setPredicting(settings.predict);
   for (const id of ["line", "send-line", "new-session", "open-file"]) $(id).disabled = false;
   if (!(await openAddress())) await newSession();

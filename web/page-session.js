@@ -161,7 +161,17 @@ export function undo() {
   }
   if (session.inputSize === 0) return;
   closeQuestion();
-  replay(session.input(0, session.undoCut), null);
+  replay(wholeLines(session.input(0, session.undoCut)), null);
+}
+
+// Input kept by Undo, which may cut inside a line where steps share one:
+// it goes in whole, with a line end of its own.
+export function wholeLines(bytes) {
+  if (bytes.length === 0 || bytes[bytes.length - 1] === 0x0a) return bytes;
+  const ended = new Uint8Array(bytes.length + 1);
+  ended.set(bytes);
+  ended[bytes.length] = 0x0a;
+  return ended;
 }
 
 // A new session over the given bytes, then the step to show (the last

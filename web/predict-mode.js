@@ -23,6 +23,9 @@ export const openQuestionNow = () => question;
 
 export function openQuestion(asked) {
   question = asked;
+  // The last verdict was about another question.
+  verdictStep = -1;
+  $("verdict").hidden = true;
   render($("question-text"), questionText(asked));
   $("answers").replaceChildren(
     ...ANSWERS[asked.kind].map((answer) => {
@@ -99,9 +102,21 @@ export function updateScore() {
   $("score").textContent = t("score", score.right, score.asked);
 }
 
-// The question and the score again, in the page's language.
+// The question, its answers and the score again, in the page's language.
 export function rewordQuestion() {
-  if (question) render($("question-text"), questionText(question));
+  if (question) {
+    render($("question-text"), questionText(question));
+    $("answers").setAttribute("aria-label", plain(questionText(question)));
+    for (const button of $("answers").querySelectorAll("[data-answer]"))
+      button.textContent = t("answer")[button.dataset.answer];
+  }
+  updateScore();
+}
+
+// A new session starts a new score.
+export function resetScore() {
+  score.right = score.asked = 0;
+  verdictStep = -1;
   updateScore();
 }
 

@@ -20,10 +20,13 @@ function percentEncode(bytes) {
   return text;
 }
 
+// A % that two hex digits do not follow was never made by percentEncode,
+// which escapes every %: the link was cut inside an escape, or mistyped.
 function percentDecode(text) {
   const bytes = [];
   for (let i = 0; i < text.length; i++) {
-    if (text[i] === "%" && /^[0-9A-Fa-f]{2}$/.test(text.slice(i + 1, i + 3))) {
+    if (text[i] === "%") {
+      if (!/^[0-9A-Fa-f]{2}$/.test(text.slice(i + 1, i + 3))) throw new Error("a cut escape");
       bytes.push(parseInt(text.slice(i + 1, i + 3), 16));
       i += 2;
     } else {

@@ -40,7 +40,9 @@ export function settle(answer, stepsBefore = 0, { sent = false } = {}) {
     $("announce").textContent = plain(questionText(question));
     focusFirstAnswer();
   } else if (sent || answer) announce(answer, stepsBefore, count);
-  if (session.ended && document.activeElement?.disabled !== false) $("undo").focus();
+  // At the end, the focus goes where the next Enter starts afresh, never
+  // to Undo, where it would take back the ending line.
+  if (session.ended && document.activeElement?.disabled !== false) $("new-session").focus();
 }
 
 // The status line: what the program waits for, or that it has ended.

@@ -8,6 +8,7 @@ import { $ } from "./page-dom.js";
 import { language, render, t } from "./words.js";
 
 let session = null; // the session in view
+let firstWrites = null; // { seen, at }: the first step that inserted into each slot
 let shown = 0; // the step in view
 let following = true; // the view moves on with each new step
 let consoleView;
@@ -21,7 +22,22 @@ export function initStepView(views) {
 // A new session comes into view, at its latest step.
 export function watch(next) {
   session = next;
+  firstWrites = null;
   following = true;
+}
+
+// Whether an insert has written slot i by step k. The steps are read once,
+// in order, and only until every slot has been written.
+function writtenBy(k) {
+  firstWrites ??= { seen: 0, at: [] };
+  const { at } = firstWrites;
+  const slots = session.slotCount;
+  while (firstWrites.seen < k && at.filter((step) => step !== undefined).length < slots) {
+    const step = session.step(++firstWrites.seen);
+    if (step.outcome === "inserted" && at[step.changedSlot] === undefined)
+      at[step.changedSlot] = step.index;
+  }
+  return (i) => at[i] !== undefined && at[i] <= k;
 }
 
 export const shownStep = () => shown;
@@ -66,6 +82,8 @@ export function show(k, { mark = true } = {}) {
   following = shown === count;
   const step = session.step(shown);
 
+  const written = writtenBy(shown);
+  const outside = { stale: false, unwritten: false }; // what the slots out of the queue hold
   document.querySelectorAll("[data-slot]").forEach((slot, i) => {
     slot.textContent = step.slots[i];
     slot.dataset.inQueue = String(step.inQueue[i]);
@@ -73,7 +91,8 @@ export function show(k, { mark = true } = {}) {
     else delete slot.dataset.changed;
     const here = [step.front === i ? "front" : "", step.rear === i ? "rear" : ""].filter(Boolean);
     const names = here.map((name) => t(`${name}Name`));
-    const state = step.inQueue[i] ? "inQueue" : step.index === 0 ? "unwritten" : "stale";
+    const state = step.inQueue[i] ? "inQueue" : written(i) ? "stale" : "unwritten";
+    if (state !== "inQueue") outside[state] = true;
     slot.closest(".cell").setAttribute("aria-label", t("slot", i, step.slots[i], state, names));
   });
   for (const [name, index, before] of [
@@ -88,12 +107,21 @@ export function show(k, { mark = true } = {}) {
   }
 
   $("explanation").textContent = explain(step);
-  // Before any choice no slot was left behind: the legend says so.
+  // The legend names what the slots out of the queue hold: left behind by
+  // a removal, or never written by an insert (before any choice, every slot).
   const legend = document.querySelector(".legend");
-  const legendFor = `${language()} ${shown === 0}`;
+  const kind =
+    shown === 0
+      ? "start"
+      : outside.stale && outside.unwritten
+        ? "both"
+        : outside.unwritten
+          ? "unwritten"
+          : "stale";
+  const legendFor = `${language()} ${kind}`;
   if (legend.dataset.shownFor !== legendFor) {
     legend.dataset.shownFor = legendFor;
-    render(legend, t("legend", shown === 0));
+    render(legend, t("legend", kind));
   }
   codePanel.show(shown > 0 ? session.rounds(shown) : null, (name) =>
     shown > 0 ? t("codeWhere", name) : t("codeBefore"),

@@ -30,14 +30,18 @@ const WORDS = {
     step: "Step",
     stepNumber: "Step number",
     ring: "Ring",
-    // Before any choice no slot was left behind.
-    legend: (atStart) => [
+    // What the slots out of the queue hold: kind is "start" (before any
+    // choice), "unwritten", "stale" or "both".
+    legend: (kind) => [
       { swatch: "in-queue" },
       " holds an element of the queue ",
       { swatch: "stale" },
-      atStart
-        ? " not in the queue: before any choice every slot holds 0. "
-        : " stale: left behind, not in the queue. ",
+      {
+        start: " not in the queue: before any choice every slot holds 0. ",
+        unwritten: " not in the queue, and no insert has written it yet. ",
+        stale: " stale: left behind, not in the queue. ",
+        both: " not in the queue: stale (left behind by a removal), or not written by any insert yet. ",
+      }[kind],
       { bold: "front", className: "front-word" },
       ": the slot the next removal takes. ",
       { bold: "rear", className: "rear-word" },
@@ -147,6 +151,8 @@ const WORDS = {
     otherChoice: "other",
     endsSession: "end the session",
     numberToInsert: "The number to insert",
+    insertNotANumber: (text) =>
+      `“${text}” is not a whole number: type one, such as 7 or -12, to insert it.`,
 
     // The words of the program's texts: what each means.
     meaning: [
@@ -262,13 +268,16 @@ const WORDS = {
     step: "Βήμα",
     stepNumber: "Αριθμός βήματος",
     ring: "Κύκλος",
-    legend: (atStart) => [
+    legend: (kind) => [
       { swatch: "in-queue" },
       " έχει στοιχείο της ουράς ",
       { swatch: "stale" },
-      atStart
-        ? " εκτός ουράς: πριν από κάθε επιλογή όλες οι θέσεις έχουν 0. "
-        : " παλιά τιμή: απέμεινε εκεί, δεν ανήκει στην ουρά. ",
+      {
+        start: " εκτός ουράς: πριν από κάθε επιλογή όλες οι θέσεις έχουν 0. ",
+        unwritten: " εκτός ουράς: καμία εισαγωγή δεν την έχει γράψει ακόμη. ",
+        stale: " παλιά τιμή: απέμεινε εκεί, δεν ανήκει στην ουρά. ",
+        both: " εκτός ουράς: παλιά τιμή που απέμεινε από αφαίρεση, ή θέση που καμία εισαγωγή δεν έχει γράψει ακόμη. ",
+      }[kind],
       { bold: "εμπρός", className: "front-word" },
       " (",
       { code: "front" },
@@ -390,6 +399,8 @@ const WORDS = {
     otherChoice: "άλλη",
     endsSession: "τέλος της συνεδρίας",
     numberToInsert: "Ο αριθμός για εισαγωγή",
+    insertNotANumber: (text) =>
+      `Το «${text}» δεν είναι ακέραιος αριθμός: γράψτε έναν, όπως 7 ή -12, για να εισαχθεί.`,
 
     marker: { front: "▲ εμπρός", rear: "▲ πίσω" },
     slot: (i, value, state, here) =>

@@ -670,6 +670,7 @@ describe("in Greek and in English", () => {
       const page = await browser.newPage();
       await page.evaluateOnNewDocument((list) => {
         Object.defineProperty(navigator, "languages", { get: () => list });
+        localStorage.clear(); // a first visit: no language chosen before
       }, languages);
       await page.goto(`${origin}/`);
       await page.waitForSelector("body[data-ready=true]");
@@ -680,6 +681,31 @@ describe("in Greek and in English", () => {
       );
       await page.close();
     }
+  });
+
+  test("the language chosen is kept for the next visit without an address", async () => {
+    const page = await browser.newPage();
+    await page.evaluateOnNewDocument(() => {
+      Object.defineProperty(navigator, "languages", { get: () => ["en"] });
+    });
+    await page.goto(`${origin}/`);
+    await page.waitForSelector("body[data-ready=true]");
+    await page.evaluate(() => localStorage.clear());
+    const lang = () => page.evaluate(() => document.documentElement.lang);
+    await page.click('[data-action="language"]');
+    assert.equal(await lang(), "el");
+    await page.goto(`${origin}/`);
+    await page.waitForSelector("body[data-ready=true]");
+    assert.equal(await lang(), "el", "kept");
+    await page.click('[data-action="language"]');
+    await page.goto(`${origin}/#lang=el`);
+    await page.waitForSelector("body[data-ready=true]");
+    assert.equal(await lang(), "el", "the address wins");
+    await page.goto(`${origin}/`);
+    await page.waitForSelector("body[data-ready=true]");
+    assert.equal(await lang(), "en", "English chosen last");
+    await page.evaluate(() => localStorage.clear());
+    await page.close();
   });
 
   test("the words table gives each word in Greek script, in both languages", async () => {

@@ -404,11 +404,21 @@ describe("heard", () => {
     await page.close();
   });
 
-  test("the legend at step 0 says nothing was left behind", async () => {
+  test("the legend says left behind only where a removal left a slot", async () => {
     const page = await openPage();
     assert.doesNotMatch(await text(page, ".legend"), /left behind/);
     await typeSession(page, "0\n");
-    assert.match(await text(page, ".legend"), /left behind/);
+    assert.doesNotMatch(await text(page, ".legend"), /left behind/);
+    assert.match(await text(page, ".legend"), /no insert has written it yet/);
+    assert.match(
+      await page.$eval(".cell", (e) => e.getAttribute("aria-label")),
+      /not in the queue/,
+    );
+    await typeSession(page, "3\n1\n4\n");
+    assert.match(await text(page, ".legend"), /left behind by a removal/);
+    assert.match(await page.$eval(".cell", (e) => e.getAttribute("aria-label")), /stale/);
+    await typeSession(page, "3\n2\n3\n3\n3\n4\n3\n5\n");
+    assert.match(await text(page, ".legend"), /stale: left behind/);
     await page.close();
   });
 });

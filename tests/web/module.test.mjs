@@ -10,6 +10,7 @@ import { before, describe, test } from "node:test";
 
 import { caption, explain } from "../../web/explain.js";
 import { LONGEST_LINK, decodeSession, encodeSession, settingsOf } from "../../web/share.js";
+import { wholeLines } from "../../web/page-session.js";
 import { loadTestQueue } from "../../web/testqueue.js";
 import {
   SITE,
@@ -117,6 +118,44 @@ describe("waiting and ending", () => {
     assert.ok(output.endsWith(round));
     assert.equal(session.step(letters.length).outcome, "choiceNotANumber");
   });
+});
+
+describe("Undo takes back one step at a time, and never sticks", () => {
+  // Each press keeps the input before the cut, whole lines, and replays it.
+  async function undone(bytes) {
+    const { session } = await run(bytes);
+    const kept = wholeLines(session.input(0, session.undoCut));
+    return { kept, after: (await run(kept)).session };
+  }
+  for (const text of ["1 2\n", "0\n3 4\n", "ab\n", "α\n", "3 1 3 2\n", "0\n1\n"]) {
+    test(`${JSON.stringify(text)}: one step fewer each press, down to none`, async () => {
+      let bytes = encoder.encode(text);
+      let steps = (await run(bytes)).session.stepCount;
+      while (steps > 0) {
+        const { kept, after } = await undone(bytes);
+        assert.equal(
+          after.stepCount,
+          steps - 1,
+          `after ${JSON.stringify(new TextDecoder().decode(bytes))}`,
+        );
+        bytes = kept;
+        steps = after.stepCount;
+      }
+    });
+  }
+  for (const [text, steps] of [
+    ["0\n3\n", 1],
+    ["1 3\n", 1],
+    ["1 9\n", 1],
+    ["5 9\n", 1],
+  ]) {
+    test(`${JSON.stringify(text)}: what waits or ended goes, the steps stay`, async () => {
+      const { after } = await undone(encoder.encode(text));
+      assert.equal(after.stepCount, steps);
+      assert.equal(after.ended, false);
+      assert.equal(after.step(after.stepCount).waitsFor, "choice");
+    });
+  }
 });
 
 describe("each step is the round the menu told of", () => {
@@ -332,6 +371,10 @@ describe("the session in the page's address", () => {
     ["#step=3&lang=el", { broken: "cutShort" }],
     ["#deflated=!!!", { broken: "cutShort" }],
     ["#deflated=AAAA", { broken: "cutShort" }],
+    // Cut inside an escape: no shorter session is replayed in its place.
+    ["#step=4&input=0%0A3%207%0A6%", { broken: "cutShort" }],
+    ["#step=4&input=0%0A3%207%0A6%0", { broken: "cutShort" }],
+    ["#input=50%zz", { broken: "cutShort" }],
   ]) {
     test(`${JSON.stringify(fragment)} holds no session: ${JSON.stringify(holds)}`, async () => {
       assert.deepEqual(await decodeSession(fragment), holds);
