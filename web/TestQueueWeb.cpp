@@ -49,11 +49,10 @@ enum class WaitsFor : std::int32_t {
   kNothing,  // the session has ended
 };
 
-// What the session notes of each round but the last: 52 bytes.
+// What the session notes of each round but the last: 48 bytes.
 struct StepRecord {
   std::uint32_t inputEnd;     // input taken by the end of the step
   std::uint32_t outputEnd;    // output written by then
-  std::uint32_t elementFrom;  // choice 3: where its element's read began
   std::uint32_t unreadBegin;  // a failed read's text (MenuRound::unread)
   std::uint32_t unreadEnd;    //
   TSoura element;             // inserted, refused or removed
@@ -65,7 +64,7 @@ struct StepRecord {
   ReadFailure failure;
   bool answer;
 };
-static_assert(sizeof(StepRecord) == 52, "a step record stays small");
+static_assert(sizeof(StepRecord) == 48, "a step record stays small");
 
 // One step as the page reads it: 32-bit fields, then element texts.
 // testqueue.js names the fields in this order and checks their number.
@@ -99,22 +98,15 @@ static_assert(sizeof(StepView) == kViewIntFields * 4 + (1 + QSIZE) * kTextSize,
               "the texts follow, one after another");
 static_assert(kTextSize >= sizeof "-2147483648", "room for any element and its NUL");
 
-// What ran in a step, for the page's code panel. A step's lines are those
-// the program runs more often when its input is cut after the step's line
-// than when it is cut after the line before, each cut read to its end. So
-// they are the rounds of the menu whose input ends between the two cuts,
-// with one more correction: a cut that falls after choice 3 and before its
-// element ends that round at once, as "no input is read". The page turns
-// the rounds into lines with counts the build took from the program under
-// gcov; here they are only counted, by kind: the outcome twice over, for
-// the two ways a round of it can go (the answer of choices 1 and 2, and a
-// print of the queue that has something to print).
+// What ran in a step, for the page's code panel: its one round, by kind.
+// The page turns the kind into lines with counts the build took from the
+// program under gcov. A kind is the outcome twice over, for the two ways a
+// round of it can go (the answer of choices 1 and 2, and a print of the
+// queue that has something to print).
 constexpr std::int32_t kRoundKinds = 2 * kRoundOutcomes;
 
 struct StepRounds {
-  std::int32_t rounds[kRoundKinds];  // rounds of each kind between the two cuts
-  std::int32_t cutBefore;            // the earlier cut waits for an element: 1
-  std::int32_t cutAfter;             // the step's own cut waits for an element: 1
+  std::int32_t rounds[kRoundKinds];  // 1 for the step's own kind
 };
 
 // All input the page has handed over. Where it runs out, the menu pauses
@@ -189,7 +181,6 @@ struct PauseArea {
 // A round under way: its choice is taken, and it reads its element.
 struct Pending {
   bool readsElement = false;
-  std::size_t elementFrom = 0;
 };
 
 struct Session final : RoundListener {
@@ -203,9 +194,7 @@ struct Session final : RoundListener {
   StepRounds rounds;           // what ran in it, when the page asked
   PauseArea pause;
 
-  void choiceTaken(const MenuRound& round) override {
-    pending = {round.choice == 3, round.elementFrom};
-  }
+  void choiceTaken(const MenuRound& round) override { pending = {round.choice == 3}; }
   void roundEnded(const MenuRound& round) override {
     pending = Pending{};
     if (round.outcome == RoundOutcome::kEndingChoice ||
@@ -217,7 +206,6 @@ struct Session final : RoundListener {
     StepRecord step{};
     step.inputEnd = static_cast<std::uint32_t>(round.input.end);
     step.outputEnd = static_cast<std::uint32_t>(round.output.end);
-    step.elementFrom = static_cast<std::uint32_t>(round.elementFrom);
     step.unreadBegin = static_cast<std::uint32_t>(round.unread.begin);
     step.unreadEnd = static_cast<std::uint32_t>(round.unread.end);
     step.element = round.element;
@@ -342,54 +330,12 @@ std::int32_t roundKind(const StepView& view) {
   return 2 * view.outcome + (second ? 1 : 0);
 }
 
-// The cut after the line that holds a step's last byte: the input up to
-// and with that line's end, or all of it when the line has none yet.
-std::size_t cutAfterLineOf(const std::string& all, std::size_t inputEnd) {
-  if (inputEnd == 0) return 0;
-  const std::size_t lineEnd = all.find('\n', inputEnd - 1);
-  return lineEnd == std::string::npos ? all.size() : lineEnd + 1;
-}
-
-// Steps whose input ends at or before cut: the first index past them.
-std::size_t stepsWithin(const Session& session, std::size_t cut) {
-  std::size_t low = 0;
-  std::size_t high = session.steps.size();
-  while (low < high) {
-    const std::size_t middle = low + (high - low) / 2;
-    if (session.steps[middle].inputEnd <= cut)
-      low = middle + 1;
-    else
-      high = middle;
-  }
-  return low;
-}
-
-// Whether input cut at cut leaves the menu reading an element: the round
-// under way there is a choice 3 whose element's read began by the cut.
-bool elementPendingAt(const Session& session, std::size_t cut) {
-  const std::size_t done = stepsWithin(session, cut);
-  if (done < session.steps.size()) {
-    const StepRecord& under = session.steps[done];
-    return under.choice == 3 && under.elementFrom <= cut;
-  }
-  return session.pending.readsElement && session.pending.elementFrom <= cut;
-}
-
 void countRounds(const Session& session, std::size_t index, StepRounds* rounds) {
   *rounds = StepRounds{};
   if (index == 0 || index > session.steps.size()) return;
-  const std::string& all = session.input.bytes();
-  const std::size_t before =
-      index == 1 ? 0 : cutAfterLineOf(all, session.steps[index - 2].inputEnd);
-  const std::size_t after = cutAfterLineOf(all, session.steps[index - 1].inputEnd);
   StepView view;
-  for (std::size_t step = stepsWithin(session, before) + 1; step <= stepsWithin(session, after);
-       ++step) {
-    viewStep(session, step, &view);
-    ++rounds->rounds[roundKind(view)];
-  }
-  rounds->cutBefore = elementPendingAt(session, before) ? 1 : 0;
-  rounds->cutAfter = elementPendingAt(session, after) ? 1 : 0;
+  viewStep(session, index, &view);
+  ++rounds->rounds[roundKind(view)];
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The code panel: the queue, the menu and the element as they stand in the
 // sources, with the lines that ran in the step in view lit. Which lines ran
-// is the program's word twice over: the module counts the menu's rounds in
-// the step (testqueue.js), and the build took each round's lines from the
+// is the program's word twice over: the module names the step's round
+// (testqueue.js), and the build took each kind of round's lines from the
 // program under gcov (code.js).
 
 import { ROUND_LINES, SOURCES } from "./code.js";
@@ -9,9 +9,8 @@ import { render } from "./words.js";
 
 export const QUEUE_SOURCE = "ch6_QArray1.cpp";
 
-// The lines that ran, from a step's rounds: file name -> Set of lines. A
-// line ran when the step's cut counts it more often than the cut before.
-export function linesThatRan({ rounds, cutBefore, cutAfter }) {
+// The lines that ran, from a step's rounds: file name -> Set of lines.
+export function linesThatRan({ rounds }) {
   const counts = new Map();
   const add = (key, times) => {
     if (times === 0) return;
@@ -25,8 +24,6 @@ export function linesThatRan({ rounds, cutBefore, cutAfter }) {
     }
   };
   for (const [kind, times] of Object.entries(rounds)) add(kind, times);
-  // A cut between choice 3 and its element ends that round unread.
-  add("elementNotANumber/0", Number(cutAfter) - Number(cutBefore));
   const ran = new Map();
   for (const [file, counted] of counts)
     ran.set(file, new Set([...counted].filter(([, count]) => count > 0).map(([line]) => line)));

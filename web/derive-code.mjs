@@ -51,10 +51,10 @@ async function checkRound([outcome, which, base, step]) {
   const session = await program.startSession();
   session.send(new Uint8Array(0)); // to its first prompt
   session.send(encoder.encode(base + step));
-  const { rounds, cutBefore, cutAfter } = session.rounds(session.stepCount);
+  const { rounds } = session.rounds(session.stepCount);
   const kinds = Object.entries(rounds);
   const alone = kinds.length === 1 && kinds[0][0] === `${outcome}/${which}` && kinds[0][1] === 1;
-  if (!alone || cutBefore || cutAfter)
+  if (!alone)
     throw new Error(`${JSON.stringify(base + step)} is not one round of ${outcome}/${which}`);
 }
 

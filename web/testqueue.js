@@ -208,27 +208,21 @@ class Session {
     return this.#exports.tq_session_step_count(this.#handle);
   }
 
-  // The menu's rounds that ran in step k, for the code panel: how many of
-  // each kind that ran, by "outcome/way" (which way it went: 0 or 1), and
-  // whether the cut before the step and the step's own leave the menu
-  // reading an element (TestQueueWeb.cpp).
+  // The menu's round that ran in step k, for the code panel: { rounds },
+  // a count by "outcome/way" (which way it went: 0 or 1) of its one kind.
   rounds(k) {
     const exports = this.#exports;
     const kinds = exports.tq_round_kinds();
     const fields = new Int32Array(
       exports.memory.buffer,
       exports.tq_session_rounds(this.#handle, k),
-      kinds + 2,
+      kinds,
     );
     const rounds = {};
-    fields.subarray(0, kinds).forEach((count, kind) => {
+    fields.forEach((count, kind) => {
       if (count > 0) rounds[`${this.outcomes[kind >> 1]}/${kind & 1}`] = count;
     });
-    return {
-      rounds,
-      cutBefore: fields[kinds] === 1,
-      cutAfter: fields[kinds + 1] === 1,
-    };
+    return { rounds };
   }
 
   // What step k did and the queue after it, as the module tells it.

@@ -338,6 +338,13 @@ describe("the code panel", () => {
     await assertRanAsGcovSays(new Uint8Array(input), "wrap_around");
   });
 
+  test("steps that share a line each light their own round's lines", async () => {
+    await assertRanAsGcovSays(
+      new TextEncoder().encode("0 3 5\n1 2 3 4 4\n3\n7 5 6\n"),
+      "shared lines",
+    );
+  });
+
   test("the lines marked as run are gcov's at every step of roaming sessions", async () => {
     const seeds = [1, 2, 3, 4];
     // Between them the sessions reach every kind of step, a second create too.

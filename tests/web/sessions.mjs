@@ -340,9 +340,9 @@ export const STEP_KINDS = [
 
 // The code panel's oracle: the native program under gcov (GCC's, at -O0).
 // The lines that ran in step k are those whose counts grow when the input
-// is cut after step k's line rather than after step k-1's, each cut read
-// to its end. A step's line is the one that holds its last byte; step 0's
-// cut is the empty input.
+// is cut where step k's round ends rather than where step k-1's does, each
+// cut read to its end; step 0's cut is the empty input. So each step is
+// its own round, whatever else shares its line.
 let coverage;
 export function linesRanByCuts(input, stepEnds) {
   if (!coverage) {
@@ -351,13 +351,8 @@ export function linesRanByCuts(input, stepEnds) {
     process.on("exit", () => rmSync(folder, { recursive: true, force: true }));
     coverage = coverageProgram({ root: ROOT, folder, gcov: process.env.GCOV ?? "gcov-12" });
   }
-  const cutAfterLineOf = (end) => {
-    if (end === 0) return 0;
-    const lineEnd = input.indexOf(0x0a, end - 1);
-    return lineEnd < 0 ? input.length : lineEnd + 1;
-  };
   const countsAt = [coverage.run(input.subarray(0, 0))];
-  for (const end of stepEnds) countsAt.push(coverage.run(input.subarray(0, cutAfterLineOf(end))));
+  for (const end of stepEnds) countsAt.push(coverage.run(input.subarray(0, end)));
   return stepEnds.map((_, i) => {
     const ran = new Map();
     for (const [file, counts] of countsAt[i + 1]) {
