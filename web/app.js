@@ -245,7 +245,7 @@ function wire() {
   document.addEventListener("dragover", (event) => event.preventDefault());
   document.addEventListener("drop", (event) => {
     const file = event.dataTransfer?.files?.[0];
-    if (!file) return;
+    if (!file || $("open-file").disabled) return;
     event.preventDefault();
     openFile(file);
   });

@@ -35,6 +35,8 @@ export function settle(answer, stepsBefore = 0, { sent = false } = {}) {
       question !== null ||
       (prompt === "element" && button.dataset.choice !== String(INSERT));
   $("line").disabled = $("send-line").disabled = session.ended || question !== null;
+  // A file would run the step the question holds back.
+  $("open-file").disabled = question !== null;
   $("undo").disabled = session.inputSize === 0 && !isWorking();
   if (question) {
     $("announce").textContent = plain(questionText(question));

@@ -5,6 +5,7 @@
 
 import { caption, explain } from "./explain.js";
 import { $ } from "./page-dom.js";
+import { openQuestionNow } from "./predict-mode.js";
 import { language, render, t } from "./words.js";
 
 let session = null; // the session in view
@@ -76,8 +77,11 @@ export function drawSlots(count) {
 }
 
 // Shows step k: the drawing, the words, the console's line.
+// The steps there are to see: while a question is open, its step is not yet.
+const visibleCount = () => session.stepCount - (openQuestionNow() ? 1 : 0);
+
 export function show(k, { mark = true } = {}) {
-  const count = session.stepCount;
+  const count = visibleCount();
   shown = Math.max(0, Math.min(k, count));
   following = shown === count;
   const step = session.step(shown);
@@ -153,5 +157,5 @@ function setEnabled(button, enabled) {
 export function stepTo(k) {
   show(k);
   const step = session.step(shown);
-  $("announce").textContent = `${caption(step, session.stepCount)}. ${explain(step)}`;
+  $("announce").textContent = `${caption(step, visibleCount())}. ${explain(step)}`;
 }

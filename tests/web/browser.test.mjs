@@ -426,6 +426,38 @@ describe("predict mode", () => {
     return { right, asked };
   };
 
+  test("while a question is open, no control shows its step", async () => {
+    const page = await openPage();
+    await predicting(page);
+    await paste(page, "0\n3\n1\n");
+    await untilStill(page);
+    await typeSession(page, "3\n7\n");
+    await untilStill(page);
+    assert.ok(await page.$("[data-question]:not([hidden])"));
+    const drawn = await page.evaluate(drawingInPage);
+    const explained = await text(page, "#explanation");
+    await page.click("#next");
+    await page.focus("#next");
+    await page.keyboard.press("ArrowRight");
+    await page.$eval("#step", (range) => {
+      range.value = range.max;
+      range.dispatchEvent(new Event("input"));
+    });
+    await page.$eval("#step-number", (field) => {
+      field.value = "99";
+      field.dispatchEvent(new Event("change"));
+    });
+    assert.equal(await page.$eval("#step", (e) => Number(e.max)), 2, "the slider ends before it");
+    assert.deepEqual(await page.evaluate(drawingInPage), drawn, "the drawing waits");
+    assert.equal(await text(page, "#explanation"), explained, "the words wait");
+    assert.equal(await page.$eval("#open-file", (e) => e.disabled), true, "no file runs it");
+    await answerIn(page, "1");
+    await settled(page);
+    assert.equal(await page.$eval("#step", (e) => Number(e.max)), 3);
+    assert.equal(await page.$eval("#open-file", (e) => e.disabled), false);
+    await page.close();
+  });
+
   for (const [name, before, typed, kind, right, wrong] of QUESTIONS)
     test(`${name}: the step waits for the answer, right or wrong`, async () => {
       for (const [answer, verdict] of [
