@@ -11,6 +11,7 @@ import { language, render, t } from "./words.js";
 let session = null; // the session in view
 let firstWrites = null; // { seen, at }: the first step that inserted into each slot
 let shown = 0; // the step in view
+let drawn = -1; // the step the drawing showed last
 let following = true; // the view moves on with each new step
 let consoleView;
 let codePanel;
@@ -24,6 +25,7 @@ export function initStepView(views) {
 export function watch(next) {
   session = next;
   firstWrites = null;
+  drawn = -1;
   following = true;
 }
 
@@ -108,7 +110,17 @@ export function show(k, { mark = true } = {}) {
     marker.style.setProperty("--at", String(index));
     if (step.index > 0 && index !== before) marker.dataset.moved = "true";
     else delete marker.dataset.moved;
+    // Stepping on into a step that wraps the marker round: it goes on
+    // forward, as the queue does, rather than back across every slot.
+    const wraps = step.index > 0 && step.index === drawn + 1 && index < before;
+    delete marker.dataset.wrapped;
+    if (wraps) {
+      marker.style.setProperty("--from", String(before));
+      void marker.offsetWidth; // so that the animation starts again
+      marker.dataset.wrapped = "true";
+    }
   }
+  drawn = shown;
 
   $("explanation").textContent = explain(step);
   // The legend names what the slots out of the queue hold: left behind by

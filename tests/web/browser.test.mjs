@@ -924,6 +924,63 @@ describe("on a phone and in a zoomed window", () => {
   });
 });
 
+// Where rear stands, frame by frame, as Next shows the step that wraps it
+// from slot 4 to slot 0: in the row, its middle's x and whether it shows;
+// on the ring, its angle round the ring's middle, clockwise from the top.
+async function wrapFrames(page) {
+  return page.evaluate(async () => {
+    const marker = document.querySelector('[data-marker="rear"]');
+    const slots = document.getElementById("slots").getBoundingClientRect();
+    const where = () => {
+      const box = marker.getBoundingClientRect();
+      const x = (box.left + box.right) / 2 - (slots.left + slots.right) / 2;
+      const y = (box.top + box.bottom) / 2 - (slots.top + slots.bottom) / 2;
+      return {
+        x: (box.left + box.right) / 2,
+        angle: (Math.atan2(x, -y) * 180) / Math.PI,
+        shows: Number(getComputedStyle(marker).opacity) > 0.5,
+      };
+    };
+    const frames = [where()];
+    document.getElementById("next").click();
+    const started = performance.now();
+    while (performance.now() - started < 600) {
+      await new Promise(requestAnimationFrame);
+      frames.push(where());
+    }
+    return frames;
+  });
+}
+
+test("a marker that wraps round goes on forward, in the row and on the ring", async () => {
+  const page = await openPage();
+  // Three in, one out, two in: the last insert takes rear from 4 to 0.
+  await typeSession(page, "3\n1\n3\n2\n3\n3\n4\n3\n4\n3\n5\n");
+  await untilStill(page);
+  await page.click("#previous");
+  await untilStill(page);
+  // In the row: right, off past slot 4, then in again before slot 0.
+  const row = (await wrapFrames(page)).filter((f) => f.shows);
+  const drops = row.filter((f, i) => i > 0 && f.x < row[i - 1].x - 1).length;
+  assert.ok(drops <= 1, `it went back ${drops} times: ${row.map((f) => Math.round(f.x))}`);
+  assert.ok(row.at(-1).x < row[0].x, "it ends at slot 0");
+  // On the ring: clockwise, from slot 4's angle to slot 0's.
+  await page.click("#previous");
+  await page.click("#ring-view");
+  await untilStill(page);
+  const ring = await wrapFrames(page);
+  const turns = ring.map((f, i) =>
+    i === 0 ? 0 : ((f.angle - ring[i - 1].angle + 540) % 360) - 180,
+  );
+  assert.ok(
+    turns.every((turn) => turn > -1),
+    `it turned back: ${turns.map(Math.round)}`,
+  );
+  const turned = turns.reduce((a, b) => a + b, 0);
+  assert.ok(turned > 30 && turned < 120, `it turned ${turned} degrees, not one slot on`);
+  await page.close();
+});
+
 test("the ring view draws the same slots and markers on a circle", async () => {
   const page = await openPage();
   await typeSession(page, "3\n1\n3\n2\n3\n3\n4\n4\n3\n4\n3\n5\n");
