@@ -263,7 +263,21 @@ TEST(Reports, AFileThatCannotBeWrittenIsRefusedBeforeAnyGrading) {
 TEST(Command, AUserWithManyProcessesStillLetsItsRunsFork) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root: to make a user with many processes";
   if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs setpriv";
+  if (access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "no python3 here";
   constexpr uid_t kUser = 2300000000U;
+  // That user must reach the judge and the script: a build in a folder of
+  // root's alone (such as /root) is out of its reach.
+  const pid_t probe = fork();
+  if (probe == 0) {
+    const bool reaches = setgid(kUser) == 0 && setuid(kUser) == 0 &&
+                         access(kJudge.c_str(), X_OK) == 0 &&
+                         access((kStudents + "/faithful_script.sh").c_str(), R_OK | X_OK) == 0;
+    _exit(reaches ? 0 : 1);
+  }
+  int reached = 0;
+  waitpid(probe, &reached, 0);
+  if (!WIFEXITED(reached) || WEXITSTATUS(reached) != 0)
+    GTEST_SKIP() << "another user cannot reach the build here (a folder of root's alone?)";
   std::vector<pid_t> held;
   for (int i = 0; i < 300; ++i) {
     const pid_t pid = fork();
