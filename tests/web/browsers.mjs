@@ -443,8 +443,12 @@ export function crowdingInPage() {
       const y = Math.min(a.box.bottom, b.box.bottom) - Math.max(a.box.top, b.box.top);
       if (x > 0.5 && y > 0.5) overlaps.push(`${name(a.e)} and ${name(b.e)}`);
     }
-  const small = things
-    .filter(({ e }) => e.matches("button, #line, .file-button, input"))
+  // Targets: these, the slider and the fold-outs' headings.
+  const targets = [...document.querySelectorAll('input[type="range"], summary')]
+    .map((e) => ({ e, box: shown(e) }))
+    .filter((t) => t.box);
+  const small = [...things, ...targets]
+    .filter(({ e }) => e.matches("button, #line, .file-button, input, summary"))
     .filter(({ box }) => box.width < 24 || box.height < 24)
     .map(({ e, box }) => `${name(e)} is ${box.width.toFixed(0)}×${box.height.toFixed(0)}`);
   return { overlaps, small };
