@@ -326,15 +326,15 @@ unsigned runUserBase(const JudgeSettings& settings, const SandboxPlan& plan) {
 
 std::vector<ProgramVerdict> judgePrograms(const std::vector<std::string>& programs,
                                           const std::vector<Session>& sessions,
-                                          const SandboxPlan& given, const JudgeSettings& settings) {
+                                          const SandboxPlan& plan, const JudgeSettings& settings) {
   const int jobs = std::max(settings.jobs, 1);
-  const RunUsers users(runUserBase(settings, given), jobs);
+  const RunUsers users(runUserBase(settings, plan), jobs);
   // Runs that share the judge's user count all its processes against their
   // limit: what it ran already, and each worker's runner and run. So each
   // run may have kRunProcesses beyond those, however large the class.
-  SandboxPlan plan = given;
-  if (runUserBase(settings, given) == 0 && geteuid() != 0)
-    plan.processLimit =
+  SandboxPlan runsPlan = plan;
+  if (runUserBase(settings, plan) == 0 && geteuid() != 0)
+    runsPlan.processLimit =
         processesOfMyUser() + static_cast<std::uint64_t>(jobs) * (kRunProcesses + 4);
   // Each session's reference run, made by the first worker that needs it:
   // spread among the runs rather than all at once, where the threads'
@@ -379,7 +379,7 @@ std::vector<ProgramVerdict> judgePrograms(const std::vector<std::string>& progra
       Current& mine = current[worker];
       if (mine.program != p || !mine.runner) {
         mine.runner.reset();  // the last program's sandbox ends first
-        mine.runner = std::make_unique<ProgramRunner>(programs[p], plan, users.of(worker));
+        mine.runner = std::make_unique<ProgramRunner>(programs[p], runsPlan, users.of(worker));
         mine.program = p;
       }
       const RunLimits limits = limitsFor(settings.limits, reference(s));
@@ -416,7 +416,7 @@ std::vector<ProgramVerdict> judgePrograms(const std::vector<std::string>& progra
     verdict.detail = failed.detail;
     if (failed.verdict == Verdict::Error) return;
     try {
-      ProgramRunner runner(programs[p], plan, users.of(worker));
+      ProgramRunner runner(programs[p], runsPlan, users.of(worker));
       verdict.counterexample =
           shrinkAndExplain(sessions[s], failed, reference(s), runner, settings, &verdict.detail);
     } catch (const std::exception& error) {
