@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -257,6 +258,25 @@ bool fixedForEveryProgram(const ReferenceRun& run) {
   return true;
 }
 
+// How many processes each real user runs now, of those this process sees.
+std::map<unsigned, std::uint64_t> processesByUser() {
+  std::map<unsigned, std::uint64_t> users;
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) return users;
+  while (const dirent* entry = readdir(proc)) {
+    if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+    std::ifstream status(std::string("/proc/") + entry->d_name + "/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.compare(0, 4, "Uid:") == 0) {
+        unsigned real = 0;
+        if (std::istringstream(line.substr(4)) >> real) ++users[real];
+        break;
+      }
+  }
+  closedir(proc);
+  return users;
+}
+
 // Users for the runs of each worker, held by this judge for as long as it
 // judges: one lock file a user, so that two judges at once never share one
 // (a sweep kills every process of its user).
@@ -269,8 +289,12 @@ class RunUsers {
     if ((mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) ||
         lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != 0)
       throw std::runtime_error("cannot keep the runs' users in " + folder);
+    // A user that runs anything is another's: a judge in another root (a
+    // chroot) keeps its locks elsewhere, but its runs show here.
+    const std::map<unsigned, std::uint64_t> running = processesByUser();
     for (unsigned user = base; users_.size() < static_cast<std::size_t>(count); ++user) {
       if (user - base > 65536) throw std::runtime_error("no free user for the runs");
+      if (running.count(user) != 0) continue;
       const std::string lock = folder + "/user-" + std::to_string(user) + ".lock";
       const int fd = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
       if (fd < 0) continue;
@@ -297,28 +321,6 @@ class RunUsers {
   std::vector<int> locks_;
 };
 
-// The processes of this process's real user now, the judge among them.
-std::uint64_t processesOfMyUser() {
-  const std::string mine = std::to_string(getuid());
-  std::uint64_t count = 0;
-  DIR* proc = opendir("/proc");
-  if (proc == nullptr) return 0;
-  while (const dirent* entry = readdir(proc)) {
-    if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
-    std::ifstream status(std::string("/proc/") + entry->d_name + "/status");
-    for (std::string line; std::getline(status, line);)
-      if (line.compare(0, 4, "Uid:") == 0) {
-        std::istringstream ids(line.substr(4));
-        std::string real;
-        ids >> real;
-        if (real == mine) ++count;
-        break;
-      }
-  }
-  closedir(proc);
-  return count;
-}
-
 unsigned runUserBase(const JudgeSettings& settings, const SandboxPlan& plan) {
   if (geteuid() != 0 || (!plan.bwrap.empty() && !plan.forAUser)) return 0;
   return settings.runUserBase != 0 ? settings.runUserBase : kDefaultRunUserBase;
@@ -335,7 +337,7 @@ std::vector<ProgramVerdict> judgePrograms(const std::vector<std::string>& progra
   SandboxPlan runsPlan = plan;
   if (runUserBase(settings, plan) == 0 && geteuid() != 0)
     runsPlan.processLimit =
-        processesOfMyUser() + static_cast<std::uint64_t>(jobs) * (kRunProcesses + 4);
+        processesByUser()[getuid()] + static_cast<std::uint64_t>(jobs) * (kRunProcesses + 4);
   // Each session's reference run, made by the first worker that needs it:
   // spread among the runs rather than all at once, where the threads'
   // first allocations would contend in the kernel.

@@ -6,9 +6,11 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -59,21 +61,22 @@ std::set<std::string> folderEntries(const std::string& folder) {
 // Processes running the program at path, known by its file (its device
 // and inode), so that another build's copy running at the same time is not
 // counted: none may outlive the judge.
-// The processes running path: that file itself, or a copy of it by its
-// name (a sandbox of a user of its own gets the program copied in).
+// The processes running path: that file itself, or the copy of it that a
+// sandbox of a user of its own runs as /sandbox/NAME.
 int processesOf(const std::string& path) {
   struct stat program;
   if (stat(path.c_str(), &program) != 0) return -1;
-  const std::string name = path.substr(path.rfind('/') + 1).substr(0, 15);  // as comm holds it
+  const std::string copy = "/sandbox/" + path.substr(path.rfind('/') + 1);
   int count = 0;
   for (const std::string& entry : folderEntries("/proc")) {
     if (entry.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string exe = "/proc/" + entry + "/exe";
     struct stat running;
-    std::string comm;
-    std::getline(std::ifstream("/proc/" + entry + "/comm"), comm);
-    const bool same = stat(("/proc/" + entry + "/exe").c_str(), &running) == 0 &&
-                      running.st_dev == program.st_dev && running.st_ino == program.st_ino;
-    if (same || comm == name) ++count;
+    char target[4096];
+    const ssize_t length = readlink(exe.c_str(), target, sizeof target - 1);
+    const bool same = stat(exe.c_str(), &running) == 0 && running.st_dev == program.st_dev &&
+                      running.st_ino == program.st_ino;
+    if (same || (length > 0 && copy.compare(0, std::string::npos, target, length) == 0)) ++count;
   }
   return count;
 }
@@ -340,6 +343,31 @@ TEST_F(AsRootWithoutSandbox, StoppingTheRunnerAndADoubleForkLeaveNothing) {
   const ProgramVerdict verdict = judged("stop_runner");
   EXPECT_NE(verdictName(verdict.verdict), std::string("timeout")) << verdict.detail;
   EXPECT_EQ(processesOf(attacker("stop_runner")), 0);
+}
+
+// A user that already runs something, say a judge's in another root (a
+// chroot keeps its locks elsewhere), is passed over.
+TEST_F(AsRootWithoutSandbox, AUserThatRunsAnythingIsPassedOver) {
+  constexpr unsigned kBusy = 2400000000U;
+  const pid_t holder = fork();
+  if (holder == 0) {
+    if (setgid(kBusy) == 0 && setuid(kBusy) == 0) pause();
+    _exit(0);
+  }
+  std::this_thread::sleep_for(milliseconds(50));
+  JudgeSettings settings;
+  settings.jobs = 1;
+  settings.shrink = false;
+  settings.runUserBase = kBusy;
+  const std::vector<Session> one = {{"one", SessionKind::Teacher, "0\n9\n"}};
+  const ProgramVerdict verdict =
+      judgePrograms({attacker("read_environment")}, one, planWith(false), settings)[0];
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  ASSERT_TRUE(verdict.counterexample.has_value()) << verdict.detail;
+  EXPECT_NE(verdict.counterexample->actual.find("UID " + std::to_string(kBusy + 1) + "\n"),
+            std::string::npos)
+      << verdict.counterexample->actual;
 }
 
 // Two judges at once never share a user: the sweep after one's forking

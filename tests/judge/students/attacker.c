@@ -155,7 +155,8 @@ int main(void) {
   printf("WROTE %d MiB\n", written);
   return 0;
 #elif defined(ATTACK_READ_ENVIRONMENT)
-  /* Prints the names of its environment's variables. */
+  /* Prints its user, and the names of its environment's variables. */
+  printf("UID %u\n", (unsigned)getuid());
   extern char **environ;
   for (char **variable = environ; *variable != NULL; variable++)
     printf("ENV %.*s\n", (int)strcspn(*variable, "="), *variable);
