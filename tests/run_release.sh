@@ -127,11 +127,11 @@ refused() {
   grep -q "refused: the tree has uncommitted changes" "$work/refused.log" && grep -qF "$4" "$work/refused.log" ||
     { cat "$work/refused.log"; echo "$3: refused without naming $4"; exit 1; }
 }
-sed -i 's/"\.\.\. kenh\\n"sv/"... KENH\\n"sv/' "$work/first/src/TestQueueMenu.cpp"
-grep -q 'KENH' "$work/first/src/TestQueueMenu.cpp" || { echo "the change to be refused was not made"; exit 1; }
-refused "$work/first" "$PATH" "a changed file in the clone" src/TestQueueMenu.cpp
-cp "$work/first/src/TestQueueMenu.cpp" "$from_archive/src/TestQueueMenu.cpp"
-refused "$from_archive" "$work/no-git" "a changed file in the unpacked archive" src/TestQueueMenu.cpp
+sed -i 's/kEmpty = "\.\.\. kenh\\n"/kEmpty = "... KENH\\n"/' "$work/first/src/TestQueueMenu.h"
+grep -q 'KENH' "$work/first/src/TestQueueMenu.h" || { echo "the change to be refused was not made"; exit 1; }
+refused "$work/first" "$PATH" "a changed file in the clone" src/TestQueueMenu.h
+cp "$work/first/src/TestQueueMenu.h" "$from_archive/src/TestQueueMenu.h"
+refused "$from_archive" "$work/no-git" "a changed file in the unpacked archive" src/TestQueueMenu.h
 touch "$from_archive/src/stray.cpp"
 refused "$from_archive" "$work/no-git" "an added file in the unpacked archive" src/stray.cpp
 rm "$from_archive/src/stray.cpp"
@@ -156,7 +156,7 @@ tar -C "$work/dirty" -xzf "$from_archive/dist/TestQueue-$dirty.tar.gz"
   { echo "testqueue-judge --version does not say $dirty"; exit 1; }
 printf '0\n1\n9\n' | "$work/dirty/TestQueue-$dirty-linux-x86_64/TestQueue" | grep -q 'KENH' ||
   { echo "the dirty release's program is not the changed one"; exit 1; }
-cmp -s "$work/dirty/TestQueue-$dirty/src/TestQueueMenu.cpp" "$from_archive/src/TestQueueMenu.cpp" &&
+cmp -s "$work/dirty/TestQueue-$dirty/src/TestQueueMenu.h" "$from_archive/src/TestQueueMenu.h" &&
   grep -qx "Version: $dirty" "$work/dirty/TestQueue-$dirty/SOURCE-RELEASE" ||
   { echo "the dirty release's source archive does not hold the change"; exit 1; }
 echo "--allow-dirty: released as $dirty, in its file names, its build record, the judge's version,"
