@@ -49,24 +49,23 @@ struct ByteSpan {
 
 struct MenuRound {
   RoundOutcome outcome;
-  std::int32_t choice;      // as carried out (1 after no number); the ending choice's number
-  bool answer;              // an empty or full test's answer, also after no number
-  TSoura element;           // the one inserted, refused or removed
-  ByteSpan input;           // what the round read, from the white space before its choice
-  std::size_t elementFrom;  // choice 3: where the element's read began
-  ByteSpan unread;          // a failed read's text: its first character to where it stopped
-  ReadFailure failure;      //   and why it failed
-  ByteSpan output;          // what the round wrote, its prompt first
-  TOura before;             // the queue as the round found it
-  TOura after;              // and as it left it
+  std::int32_t choice;  // as carried out (1 after no number); the ending choice's number
+  bool answer;          // an empty or full test's answer, also after no number
+  TSoura element;       // the one inserted, refused or removed
+  ByteSpan input;       // what the round read, from the white space before its choice
+  ByteSpan unread;      // a failed read's text: its first character to where it stopped
+  ReadFailure failure;  //   and why it failed
+  ByteSpan output;      // what the round wrote, its prompt first
+  TOura before;         // the queue as the round found it
+  TOura after;          // and as it left it
 };
 
 // Told of each round as it runs.
 class RoundListener {
  public:
-  // The round's choice and the character after it are read, and the rest
-  // of the round runs next: for choice 3 that is the element's read, which
-  // may wait. round holds what is known so far.
+  // The round's choice and the character after it are read (round.input
+  // ends there), and the rest of the round runs next: for choice 3 that is
+  // the element's read, which may wait. round holds what is known so far.
   virtual void choiceTaken(const MenuRound& round);
 
   // The round is over. The last round of a session ends it: its outcome is

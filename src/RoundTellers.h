@@ -48,7 +48,7 @@ class Told {
   }
   void choiceTaken(std::int32_t choice) {
     round_.choice = choice;
-    round_.elementFrom = round_.input.end = input_.taken();
+    round_.input.end = input_.taken();
     round_.output.end = output_.written();
     round_.after = round_.before;
     listener_.choiceTaken(round_);

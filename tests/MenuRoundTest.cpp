@@ -204,7 +204,7 @@ TEST(MenuRound, AChoiceIsTakenBeforeItsRoundRuns) {
             (std::vector<std::string>{"taken", "inserted", "taken", "endingChoice"}));
   ASSERT_EQ(run.heard.taken.size(), 2U);
   EXPECT_EQ(run.heard.taken[0].choice, 3);
-  EXPECT_EQ(run.heard.taken[0].elementFrom, 2U);  // after "3\n": the element's read begins
+  EXPECT_EQ(run.heard.taken[0].input.end, 2U);  // after "3\n": the element's read begins
 }
 
 TEST(MenuRound, TheSessionEndsWithItsLastRound) {

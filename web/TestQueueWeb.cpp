@@ -98,17 +98,6 @@ static_assert(sizeof(StepView) == kViewIntFields * 4 + (1 + QSIZE) * kTextSize,
               "the texts follow, one after another");
 static_assert(kTextSize >= sizeof "-2147483648", "room for any element and its NUL");
 
-// What ran in a step, for the page's code panel: its one round, by kind.
-// The page turns the kind into lines with counts the build took from the
-// program under gcov. A kind is the outcome twice over, for the two ways a
-// round of it can go (the answer of choices 1 and 2, and a print of the
-// queue that has something to print).
-constexpr std::int32_t kRoundKinds = 2 * kRoundOutcomes;
-
-struct StepRounds {
-  std::int32_t rounds[kRoundKinds];  // 1 for the step's own kind
-};
-
 // All input the page has handed over. Where it runs out, the menu pauses
 // until the page hands over more.
 class PageInput : public std::streambuf {
@@ -178,25 +167,19 @@ struct PauseArea {
   alignas(8) char room[16384];
 };
 
-// A round under way: its choice is taken, and it reads its element.
-struct Pending {
-  bool readsElement = false;
-};
-
 struct Session final : RoundListener {
   PageInput input;
   PageOutput output;
   std::deque<StepRecord> steps;  // grows in blocks: no copy of a million records
-  Pending pending;               // the round the menu is paused in
+  bool readsElement = false;     // the paused round is a choice 3's, at its element
   bool ended = false;
   std::int32_t endedWith = 0;  // the choice outside 0 to 6 that ended it
   StepView view;               // the step the page last asked for
-  StepRounds rounds;           // what ran in it, when the page asked
   PauseArea pause;
 
-  void choiceTaken(const MenuRound& round) override { pending = {round.choice == 3}; }
+  void choiceTaken(const MenuRound& round) override { readsElement = round.choice == 3; }
   void roundEnded(const MenuRound& round) override {
-    pending = Pending{};
+    readsElement = false;
     if (round.outcome == RoundOutcome::kEndingChoice ||
         round.outcome == RoundOutcome::kInputEnded) {
       ended = true;
@@ -253,7 +236,7 @@ void describeQueue(const TOura& queue, StepView* view) {
 // What the paused menu waits for.
 WaitsFor waitingFor(const Session& session) {
   if (session.ended) return WaitsFor::kNothing;
-  return session.pending.readsElement ? WaitsFor::kElement : WaitsFor::kChoice;
+  return session.readsElement ? WaitsFor::kElement : WaitsFor::kChoice;
 }
 
 void viewStep(const Session& session, std::size_t index, StepView* view) {
@@ -311,31 +294,26 @@ void viewStep(const Session& session, std::size_t index, StepView* view) {
   }
 }
 
-// Which kind of round a step was.
-std::int32_t roundKind(const StepView& view) {
-  const auto outcome = static_cast<RoundOutcome>(view.outcome);
+// Which kind of round a step was, for the page's code panel, which turns
+// the kind into lines with counts the build took from the program under
+// gcov: the outcome twice over, for the two ways a round of it can go (the
+// answer of choices 1 and 2, and a print of the queue that has something
+// to print).
+std::int32_t roundKind(const StepRecord& step) {
   bool second = false;
-  switch (outcome) {
+  switch (step.outcome) {
     case RoundOutcome::kAnsweredEmpty:
     case RoundOutcome::kAnsweredFull:
     case RoundOutcome::kChoiceNotANumber:
-      second = view.answer != 0;
+      second = step.answer;
       break;
     case RoundOutcome::kPrintedInOrder:
-      second = view.count > 0;
+      second = OuraKeni(queueOf(step)) == 0;
       break;
     default:
       break;
   }
-  return 2 * view.outcome + (second ? 1 : 0);
-}
-
-void countRounds(const Session& session, std::size_t index, StepRounds* rounds) {
-  *rounds = StepRounds{};
-  if (index == 0 || index > session.steps.size()) return;
-  StepView view;
-  viewStep(session, index, &view);
-  ++rounds->rounds[roundKind(view)];
+  return 2 * static_cast<std::int32_t>(step.outcome) + (second ? 1 : 0);
 }
 
 }  // namespace
@@ -421,15 +399,15 @@ EXPORT(tq_session_undo_cut) std::size_t tq_session_undo_cut(const Session* sessi
   const std::size_t count = session->steps.size();
   const std::size_t lastEnd = count == 0 ? 0 : session->steps.back().inputEnd;
   const bool partLine = !all.empty() && all.back() != '\n';
-  if (session->ended || session->pending.readsElement || partLine) return lastEnd;
+  if (session->ended || session->readsElement || partLine) return lastEnd;
   return count > 1 ? session->steps[count - 2].inputEnd : 0;
 }
 
-// The rounds of the menu that ran in step index, for the code panel.
-EXPORT(tq_round_kinds) std::int32_t tq_round_kinds() { return kRoundKinds; }
-EXPORT(tq_session_rounds) const StepRounds* tq_session_rounds(Session* session, std::size_t index) {
-  countRounds(*session, index, &session->rounds);
-  return &session->rounds;
+// The kind of round step index was (roundKind); -1 for step 0.
+EXPORT(tq_session_round_kind)
+std::int32_t tq_session_round_kind(const Session* session, std::size_t index) {
+  if (index == 0 || index > session->steps.size()) return -1;
+  return roundKind(session->steps[index - 1]);
 }
 
 EXPORT(tq_session_free) void tq_session_free(Session* session) { delete session; }

@@ -9,24 +9,20 @@ import { render } from "./words.js";
 
 export const QUEUE_SOURCE = "ch6_QArray1.cpp";
 
-// The lines that ran, from a step's rounds: file name -> Set of lines.
-export function linesThatRan({ rounds }) {
-  const counts = new Map();
-  const add = (key, times) => {
-    if (times === 0) return;
-    const lines = ROUND_LINES[key];
-    if (!lines) throw new Error(`no lines are known for a round of ${key}`);
-    for (const [file, grown] of Object.entries(lines)) {
-      const counted = counts.get(file) ?? new Map();
-      counts.set(file, counted);
-      for (const [line, count] of Object.entries(grown))
-        counted.set(Number(line), (counted.get(Number(line)) ?? 0) + times * count);
-    }
-  };
-  for (const [kind, times] of Object.entries(rounds)) add(kind, times);
+// The lines that ran in a round of the given kind: file name -> Set of lines.
+export function linesThatRan(round) {
+  const lines = ROUND_LINES[round];
+  if (!lines) throw new Error(`no lines are known for a round of ${round}`);
   const ran = new Map();
-  for (const [file, counted] of counts)
-    ran.set(file, new Set([...counted].filter(([, count]) => count > 0).map(([line]) => line)));
+  for (const [file, counts] of Object.entries(lines))
+    ran.set(
+      file,
+      new Set(
+        Object.entries(counts)
+          .filter(([, count]) => count > 0)
+          .map(([line]) => Number(line)),
+      ),
+    );
   return ran;
 }
 
@@ -72,12 +68,12 @@ export class CodePanel {
     }
   }
 
-  // rounds: the step's, from the module; null for a step before any choice.
+  // round: the step's, from the module; null for a step before any choice.
   // words(functionName) says where the queue's lines are (words.js).
-  show(rounds, words) {
+  show(round, words) {
     for (const line of this.#lit) delete line.dataset.ran;
     this.#lit = [];
-    const ran = rounds ? linesThatRan(rounds) : new Map();
+    const ran = round ? linesThatRan(round) : new Map();
     for (const [file, lines] of ran)
       for (const number of lines) {
         const line = this.#lines.get(`${file}:${number}`);

@@ -46,15 +46,21 @@ const ROUNDS = [
 const encoder = new TextEncoder();
 const program = await loadTestQueue(readFileSync(join(site, "testqueue.wasm")));
 
-// The module's word on the session's last step: the one round, of the kind.
+// The module's word on the session after base and step: step made one
+// step more, a round of the kind.
 async function checkRound([outcome, which, base, step]) {
-  const session = await program.startSession();
-  session.send(new Uint8Array(0)); // to its first prompt
-  session.send(encoder.encode(base + step));
-  const { rounds } = session.rounds(session.stepCount);
-  const kinds = Object.entries(rounds);
-  const alone = kinds.length === 1 && kinds[0][0] === `${outcome}/${which}` && kinds[0][1] === 1;
-  if (!alone)
+  const sessionOf = async (input) => {
+    const session = await program.startSession();
+    session.send(new Uint8Array(0)); // to its first prompt
+    session.send(encoder.encode(input));
+    return session;
+  };
+  const before = (await sessionOf(base)).stepCount;
+  const session = await sessionOf(base + step);
+  if (
+    session.stepCount !== before + 1 ||
+    session.roundOf(session.stepCount) !== `${outcome}/${which}`
+  )
     throw new Error(`${JSON.stringify(base + step)} is not one round of ${outcome}/${which}`);
 }
 

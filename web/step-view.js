@@ -139,7 +139,7 @@ export function show(k, { mark = true } = {}) {
     legend.dataset.shownFor = legendFor;
     render(legend, t("legend", kind));
   }
-  codePanel.show(shown > 0 ? session.rounds(shown) : null, (name) =>
+  codePanel.show(session.roundOf(shown), (name) =>
     shown > 0 ? t("codeWhere", name) : t("codeBefore"),
   );
   $("step-caption").textContent = caption(step, count);

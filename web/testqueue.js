@@ -208,21 +208,11 @@ class Session {
     return this.#exports.tq_session_step_count(this.#handle);
   }
 
-  // The menu's round that ran in step k, for the code panel: { rounds },
-  // a count by "outcome/way" (which way it went: 0 or 1) of its one kind.
-  rounds(k) {
-    const exports = this.#exports;
-    const kinds = exports.tq_round_kinds();
-    const fields = new Int32Array(
-      exports.memory.buffer,
-      exports.tq_session_rounds(this.#handle, k),
-      kinds,
-    );
-    const rounds = {};
-    fields.forEach((count, kind) => {
-      if (count > 0) rounds[`${this.outcomes[kind >> 1]}/${kind & 1}`] = count;
-    });
-    return { rounds };
+  // The menu's round that ran in step k, for the code panel, as
+  // "outcome/way" (which way it went: 0 or 1); null for step 0.
+  roundOf(k) {
+    const kind = this.#exports.tq_session_round_kind(this.#handle, k);
+    return kind < 0 ? null : `${this.outcomes[kind >> 1]}/${kind & 1}`;
   }
 
   // What step k did and the queue after it, as the module tells it.

@@ -16,12 +16,12 @@ struct Printer final : RoundListener {
   void roundEnded(const MenuRound& r) override {
     std::printf(
         "{\"outcome\":\"%s\",\"choice\":%d,\"answer\":%s,\"element\":%d,"
-        "\"input\":[%zu,%zu],\"output\":[%zu,%zu],\"elementFrom\":%zu,"
+        "\"input\":[%zu,%zu],\"output\":[%zu,%zu],"
         "\"unread\":[%zu,%zu],\"failure\":%d,\"front\":%d,\"rear\":%d,\"slots\":[",
         roundOutcomeName(r.outcome), static_cast<int>(r.choice), r.answer ? "true" : "false",
         static_cast<int>(r.element), r.input.begin, r.input.end, r.output.begin, r.output.end,
-        r.elementFrom, r.unread.begin, r.unread.end, static_cast<int>(r.failure),
-        static_cast<int>(r.after.front), static_cast<int>(r.after.rear));
+        r.unread.begin, r.unread.end, static_cast<int>(r.failure), static_cast<int>(r.after.front),
+        static_cast<int>(r.after.rear));
     for (int i = 0; i < QSIZE; ++i)
       std::printf("%s%d", i == 0 ? "" : ",", static_cast<int>(r.after.array[i]));
     std::printf("]}\n");
