@@ -330,12 +330,13 @@ std::vector<ProgramVerdict> judgePrograms(const std::vector<std::string>& progra
                                           const std::vector<Session>& sessions,
                                           const SandboxPlan& plan, const JudgeSettings& settings) {
   const int jobs = std::max(settings.jobs, 1);
-  const RunUsers users(runUserBase(settings, plan), jobs);
+  const unsigned userBase = runUserBase(settings, plan);
+  const RunUsers users(userBase, jobs);
   // Runs that share the judge's user count all its processes against their
   // limit: what it ran already, and each worker's runner and run. So each
   // run may have kRunProcesses beyond those, however large the class.
   SandboxPlan runsPlan = plan;
-  if (runUserBase(settings, plan) == 0 && geteuid() != 0)
+  if (userBase == 0 && geteuid() != 0)
     runsPlan.processLimit =
         processesByUser()[getuid()] + static_cast<std::uint64_t>(jobs) * (kRunProcesses + 4);
   // Each session's reference run, made by the first worker that needs it:

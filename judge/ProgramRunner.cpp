@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -255,17 +256,15 @@ std::optional<std::string> cannotRun(const std::string& program,
   return std::nullopt;
 }
 
-// Whether bubblewrap makes its namespaces for a user other than root
-// (nobody, for the try): a judge that runs as root gives its runs' sandboxes
-// users of their own only then.
-bool sandboxesForAUser(const std::string& bwrap) {
-  constexpr uid_t kNobody = 65534;
+// Whether bubblewrap makes the namespaces the runs use, for the judge's own
+// user or, as user, another's.
+bool sandboxes(const std::string& bwrap, std::optional<uid_t> user = std::nullopt) {
   const pid_t pid = fork();
   if (pid == 0) {
     const int null = open("/dev/null", O_RDWR);
     dup2(null, 1);
     dup2(null, 2);
-    if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(1);
+    if (user && (setgroups(0, nullptr) != 0 || setgid(*user) != 0 || setuid(*user) != 0)) _exit(1);
     execl(bwrap.c_str(), bwrap.c_str(), "--unshare-all", "--die-with-parent", "--as-pid-1",
           "--ro-bind", "/", "/", "--proc", "/proc", "--tmpfs", "/tmp", "--", "/bin/true",
           static_cast<char*>(nullptr));
@@ -297,16 +296,17 @@ SandboxPlan planSandbox(bool wanted, std::string* warning) {
     return plan;
   }
   // Namespaces may be off: try one, as the runs will use them.
-  const std::string probe = bwrap + " --unshare-all --die-with-parent --as-pid-1 --ro-bind / / " +
-                            "--proc /proc --tmpfs /tmp -- /bin/true >/dev/null 2>&1";
-  if (std::system(probe.c_str()) != 0) {
+  if (!sandboxes(bwrap)) {
     *warning =
         "bubblewrap cannot make namespaces here (user namespaces off?): "
         "programs run with limits only, unsandboxed";
     return plan;
   }
   plan.bwrap = bwrap;
-  plan.forAUser = geteuid() != 0 || sandboxesForAUser(bwrap);
+  // As root, the runs' sandboxes take users of their own only where
+  // bubblewrap works for one (nobody, for the try).
+  constexpr uid_t kNobody = 65534;
+  plan.forAUser = geteuid() != 0 || sandboxes(bwrap, kNobody);
   return plan;
 }
 

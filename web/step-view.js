@@ -32,15 +32,14 @@ export function watch(next) {
 // Whether an insert has written slot i by step k. The steps are read once,
 // in order, and only until every slot has been written.
 function writtenBy(k) {
-  firstWrites ??= { seen: 0, at: [] };
+  firstWrites ??= { seen: 0, at: new Map() };
   const { at } = firstWrites;
-  const slots = session.slotCount;
-  while (firstWrites.seen < k && at.filter((step) => step !== undefined).length < slots) {
+  while (firstWrites.seen < k && at.size < session.slotCount) {
     const step = session.step(++firstWrites.seen);
-    if (step.outcome === "inserted" && at[step.changedSlot] === undefined)
-      at[step.changedSlot] = step.index;
+    if (step.outcome === "inserted" && !at.has(step.changedSlot))
+      at.set(step.changedSlot, step.index);
   }
-  return (i) => at[i] !== undefined && at[i] <= k;
+  return (i) => at.has(i) && at.get(i) <= k;
 }
 
 export const shownStep = () => shown;
