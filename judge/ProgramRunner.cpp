@@ -379,7 +379,6 @@ void ProgramRunner::start() {
   }
   close(pair[1]);
   if (programFile >= 0) close(programFile);
-  close(pair[1]);
   if (binary >= 0) close(binary);
   if (pid < 0) {
     close(pair[0]);

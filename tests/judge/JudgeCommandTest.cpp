@@ -39,6 +39,13 @@ Ran judge(std::vector<std::string> args,
   return {status ? exitCode(*status) : -1, child.output(), child.errors()};
 }
 
+std::string readAll(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
 int linesIn(const std::string& text) {
   int lines = 0;
   for (const char c : text) lines += c == '\n';
@@ -124,6 +131,63 @@ TEST(Command, WithoutTheSandboxItSaysSoInOneLine) {
   EXPECT_NE(open.errors.find("warning: running programs without a sandbox"), std::string::npos);
   EXPECT_NE(open.output.find("sandbox: limits only"), std::string::npos);
 }
+
+// Workers start their runners at the same time: a descriptor closed twice
+// by one can be another's pipe, opened in between, and that run then hangs
+// or loses its output. strace shows a second close as one that fails.
+class Descriptors : public testing::TestWithParam<bool> {};
+
+TEST_P(Descriptors, TheJudgeAndItsRunnersCloseOnlyWhatTheyHold) {
+  const bool sandboxed = GetParam();
+  ChildProcess probe({"/usr/bin/strace", "-qq", "-o", "/dev/null", "/bin/true"});
+  probe.closeInput();
+  const auto traced = probe.awaitExit(milliseconds(10000));
+  if (!traced || exitCode(*traced) != 0) GTEST_SKIP() << "strace cannot trace here";
+  std::string warning;
+  if (sandboxed && planSandbox(true, &warning).bwrap.empty())
+    GTEST_SKIP() << "bubblewrap cannot run here";
+  char trace[] = "/tmp/testqueue-closes.XXXXXX";
+  const int traceFd = mkstemp(trace);
+  ASSERT_GE(traceFd, 0);
+  close(traceFd);
+  std::vector<std::string> args = {"/usr/bin/strace",
+                                   "-f",
+                                   "-qq",
+                                   "-Y",
+                                   "-e",
+                                   "signal=none",
+                                   "-e",
+                                   "trace=close",
+                                   "-e",
+                                   "status=failed",
+                                   "-o",
+                                   trace,
+                                   kJudge,
+                                   "--jobs",
+                                   "8",
+                                   "--random",
+                                   "3",
+                                   "--no-shrink"};
+  if (!sandboxed) args.push_back("--no-sandbox");
+  for (int copy = 0; copy < 8; ++copy) args.push_back(kStudents + "/student_faithful");
+  ChildProcess child(args);
+  child.closeInput();
+  const auto status = child.awaitExit(milliseconds(120000));
+  const std::string failed = readAll(trace);
+  unlink(trace);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(exitCode(*status), 0) << child.output() << child.errors();
+  // Only the judge's own processes: bubblewrap and the program are not its code.
+  std::istringstream lines(failed);
+  for (std::string line; std::getline(lines, line);) {
+    const bool ours = line.find("<testqueue-judge>") != std::string::npos ||
+                      line.find("<.runner>") != std::string::npos;
+    EXPECT_FALSE(ours && line.find("EBADF") != std::string::npos) << line;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, Descriptors, testing::Bool(),
+                         [](const auto& info) { return info.param ? "Sandboxed" : "LimitsOnly"; });
 
 // ---- Programs that cannot run at all ----
 
@@ -211,13 +275,6 @@ TEST(Interpreters, KnownOnesRunAndAnotherOnlyWhenAllowed) {
 }
 
 // ---- Reports ----
-
-std::string readAll(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 // The report's one timing, which no seed fixes, left out.
 std::string withoutTimes(std::string json) {
