@@ -6,7 +6,7 @@
 import { copyText } from "./keeping.js";
 import { $ } from "./page-dom.js";
 import { LARGEST_INPUT, currentSession, newSession, refuse, replay } from "./page-session.js";
-import { isPredicting, setPredicting } from "./predict-mode.js";
+import { isPredicting, openQuestionNow, setPredicting } from "./predict-mode.js";
 import {
   LONGEST_LINK,
   decodeSession,
@@ -97,6 +97,25 @@ export async function openAddress() {
     encoded = { session: null, size: -1, input: null };
   }
   return true;
+}
+
+// A link opened while a question is open waits for its answer: it would
+// show the step the question holds back, or drop the question unasked.
+let linkWaits = false;
+let heldBeforeLink = false;
+
+export function openAddressOnceAnswered() {
+  if (!openQuestionNow()) return openAddress();
+  if (!linkWaits) heldBeforeLink = addressHeld;
+  linkWaits = addressHeld = true;
+}
+
+// Opens the link that waited, if one did; resolves to whether one did.
+export async function openWaitingLink() {
+  if (!linkWaits) return false;
+  linkWaits = false;
+  addressHeld = heldBeforeLink;
+  return openAddress();
 }
 
 // Copy link: the session's address wherever the page runs. In a frame or

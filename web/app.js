@@ -8,9 +8,18 @@
 // did, explain.js says it. This file builds the menu and the words, hands
 // each module the hooks it tells, and binds the controls.
 
-import { copyLink, initAddress, openAddress, saveInAddress } from "./address.js";
+import {
+  copyLink,
+  initAddress,
+  openAddress,
+  openAddressOnceAnswered,
+  openWaitingLink,
+  saveInAddress,
+} from "./address.js";
 import { CodePanel } from "./code-panel.js";
 import { ConsoleView } from "./console-view.js";
+import { EXAMPLES } from "./examples.js";
+import { watchPrinting } from "./handout.js";
 import { copyOutput, outputBytes, saveAs } from "./keeping.js";
 import { watchLayout } from "./layout.js";
 import { GLOSSARY, INSERT, MENU, meaningOf } from "./menu.js";
@@ -22,6 +31,7 @@ import {
   initPageSession,
   newSession,
   openFile,
+  replay,
   refuse,
   send,
   typed,
@@ -38,6 +48,7 @@ import {
   setPredicting,
   showVerdictFor,
 } from "./predict-mode.js";
+import { pause, togglePlay } from "./play.js";
 import { settingsOf } from "./share.js";
 import { announce, sayState, settle, waitingFor } from "./status.js";
 import { drawSlots, follow, initStepView, show, shownStep, stepTo } from "./step-view.js";
@@ -188,11 +199,16 @@ function wire() {
   });
   $("copy-link").addEventListener("click", copyLink);
   $("new-session").addEventListener("click", async () => {
-    resetScore();
     await newSession();
     $("line").focus();
   });
   $("undo").addEventListener("click", undo);
+  $("play").addEventListener("click", togglePlay);
+  for (const button of document.querySelectorAll("[data-example]"))
+    button.addEventListener("click", () => {
+      pause();
+      replay(encoder.encode(EXAMPLES[button.dataset.example]), 0);
+    });
   $("previous").addEventListener("click", () => stepTo(shownStep() - 1));
   $("next").addEventListener("click", () => stepTo(shownStep() + 1));
   $("step").addEventListener("input", () => stepTo(Number($("step").value)));
@@ -209,6 +225,10 @@ function wire() {
         stepTo(shownStep() + (event.key === "ArrowLeft" ? -1 : 1));
       }
     });
+  $("reset-score").addEventListener("click", () => {
+    resetScore();
+    $("predict").focus();
+  });
   $("predict").addEventListener("click", () => {
     setPredicting(!isPredicting());
     saveInAddress();
@@ -254,7 +274,7 @@ function wire() {
     saveAs("testqueue-input.txt", currentSession().input()),
   );
   $("copy-output").addEventListener("click", copyOutput);
-  window.addEventListener("hashchange", openAddress);
+  window.addEventListener("hashchange", openAddressOnceAnswered);
 }
 
 // The single-file page carries the module inside, in base64.
@@ -268,6 +288,7 @@ async function moduleBytes() {
 
 async function start() {
   watchLayout();
+  watchPrinting();
   const consoleView = new ConsoleView($("console"));
   initStepView({
     consoleView,
@@ -280,7 +301,8 @@ async function start() {
   initPredictMode({
     onClosed: flushHeld,
     onSettle: () => settle(""),
-    onAnswered(asked, verdict) {
+    async onAnswered(asked, verdict) {
+      if (await openWaitingLink()) return;
       follow();
       settle("");
       announce(asked.answer, asked.step - 1, asked.step, verdict);

@@ -2,10 +2,12 @@
 // step the last verdict is about. The questions themselves come from
 // predict.js. Tells onClosed when a question closes (what the console held
 // back may show), onSettle when turning the mode off drops one, and
-// onAnswered with the question and the verdict's words.
+// onAnswered with the question and the verdict's words. The score is the
+// learner's: it outlasts New session, until they reset it, and a course
+// page that frames this one is told each verdict.
 
 import { $ } from "./page-dom.js";
-import { ANSWERS, answerWords, questionText, takesSlots } from "./predict.js";
+import { answerWords, printoutWords, questionText, takesSlots } from "./predict.js";
 import { plain, render, t } from "./words.js";
 
 let predicting = false; // a typed step asks before it shows
@@ -28,11 +30,12 @@ export function openQuestion(asked) {
   $("verdict").hidden = true;
   render($("question-text"), questionText(asked));
   $("answers").replaceChildren(
-    ...ANSWERS[asked.kind].map((answer) => {
+    ...asked.answers.map((answer) => {
       const button = document.createElement("button");
       button.type = "button";
       button.dataset.answer = answer;
-      button.textContent = t("answer")[answer];
+      if (asked.printouts) button.className = "printout";
+      button.textContent = answerText(asked, answer);
       return button;
     }),
   );
@@ -48,11 +51,14 @@ export function openQuestion(asked) {
   $("slots").dataset.asking = String(takesSlots(asked));
 }
 
-export function focusFirstAnswer() {
-  const first = takesSlots(question)
-    ? document.querySelector('[data-slot="0"]')
-    : $("answers").querySelector("button");
-  first?.focus();
+// A button's text: a printout as it will be printed, or its word.
+const answerText = (asked, answer) =>
+  asked.printouts ? printoutWords(asked.printouts[answer]) : t("answer")[answer];
+
+// The focus goes to the answers' group, which names the question: from
+// there the slots and the buttons are a Tab away.
+export function focusAnswers() {
+  $("answers").focus();
 }
 
 // Ends the open question, answered or not.
@@ -80,11 +86,28 @@ export function answerQuestion(answer) {
   verdictStep = asked.step;
   const verdict = $("verdict");
   verdict.dataset.verdict = right ? "right" : "wrong";
-  verdict.textContent = right
+  const said = document.createElement("span");
+  said.textContent = right
     ? t("right")
-    : t("wrong", answerWords(answer), answerWords(asked.right));
+    : t("wrong", answerWords(asked, answer), answerWords(asked, asked.right));
+  const why = document.createElement("span");
+  why.dataset.why = "";
+  why.textContent = asked.why();
+  verdict.replaceChildren(said, ...(right ? [] : [" ", why]));
   updateScore();
+  tellFramingPage(right);
   hooks.onAnswered(asked, verdict.textContent);
+}
+
+// A course page that frames this one keeps the score: each verdict goes to
+// it as a message. Only the score goes, and to whichever page frames this
+// one: it is the learner's own, and no secret.
+function tellFramingPage(right) {
+  if (window.parent === window) return;
+  window.parent.postMessage(
+    { type: "testqueue-verdict", right, asked: score.asked, score: score.right },
+    "*",
+  );
 }
 
 // An answer given by a slot: only while a question that takes slots is open.
@@ -99,6 +122,7 @@ export function showVerdictFor(step) {
 
 export function updateScore() {
   $("score").hidden = score.asked === 0 && !predicting;
+  $("reset-score").hidden = score.asked === 0;
   $("score").textContent = t("score", score.right, score.asked);
 }
 
@@ -108,12 +132,11 @@ export function rewordQuestion() {
     render($("question-text"), questionText(question));
     $("answers").setAttribute("aria-label", plain(questionText(question)));
     for (const button of $("answers").querySelectorAll("[data-answer]"))
-      button.textContent = t("answer")[button.dataset.answer];
+      button.textContent = answerText(question, button.dataset.answer);
   }
   updateScore();
 }
 
-// A new session starts a new score.
 export function resetScore() {
   score.right = score.asked = 0;
   verdictStep = -1;

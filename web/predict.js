@@ -1,50 +1,117 @@
 // Predict mode's questions: which steps ask, what they ask, the answers
-// they take and the right one, in words. The page (app.js) holds the step
-// back until the learner answers; nothing here touches the page.
+// they take, the right one, and why it is right, in words. Each asks what
+// the learner must work out, never what the drawing already shows: where
+// a marker will be after the step, whether a test holds, what a printout
+// will be. The page (predict-mode.js) holds the step back until the
+// learner answers; nothing here touches the page.
 
+import { testOf } from "./queue-tests.js";
 import { t } from "./words.js";
 
-// The question a step asks, or null: what kind, and the right answer.
+// The question a step asks, or null: its kind, the answers it offers
+// beside the slots, the right one, and why it is right (a function: in
+// the page's language when it is said).
 export function questionFor(step) {
+  const ask = (kind, right, answers, why, more = {}) => ({
+    step: step.index,
+    kind,
+    right,
+    answers,
+    why,
+    ...more,
+  });
+  const yesNo = (yes) => (yes ? "yes" : "no");
+  const { value } = step;
   switch (step.outcome) {
     case "inserted":
-      return {
-        step: step.index,
-        kind: "insert",
-        right: String(step.changedSlot),
-        value: step.value,
-      };
+      return ask(
+        "insert",
+        String(step.rear),
+        ["full"],
+        () => t("whyInsert", step.rearBefore, step.rear),
+        { value },
+      );
     case "refusedFull":
-      return { step: step.index, kind: "insert", right: "full", value: step.value };
+      return ask("insert", "full", ["full"], () => t("whyRefused", testOf(step), value), {
+        value,
+      });
     case "removed":
-      return { step: step.index, kind: "remove", right: String(step.changedSlot) };
+      return ask("remove", String(step.front), ["empty"], () =>
+        t("whyRemove", step.frontBefore, step.front),
+      );
     case "nothingToRemove":
-      return { step: step.index, kind: "remove", right: "empty" };
+      return ask("remove", "empty", ["empty"], () => t("whyNothing", testOf(step)));
     case "answeredEmpty":
-      return { step: step.index, kind: "empty", right: step.answer ? "yes" : "no" };
     case "answeredFull":
-      return { step: step.index, kind: "full", right: step.answer ? "yes" : "no" };
+      return ask(
+        step.outcome === "answeredEmpty" ? "empty" : "full",
+        yesNo(step.answer),
+        ["yes", "no"],
+        () => testOf(step),
+      );
+    case "printedInOrder":
+    case "printedArray":
+      return printQuestion(step, ask);
     default:
       return null;
   }
 }
 
-// The buttons each kind of question offers, beside the slots.
-export const ANSWERS = {
-  insert: ["full"],
-  remove: ["empty"],
-  empty: ["yes", "no"],
-  full: ["yes", "no"],
-};
+// What a printout writes for these values, its line end left out: each
+// value followed by a dash.
+const printout = (values) => values.map((value) => `${value}-`).join("");
+
+// A printout question offers the right printout and the usual misreadings
+// of it, each as a button: the stale slots read as if in the queue, the
+// array read from slot 0 rather than from front, the queue read newest
+// first; for the array, the queue's elements only, or the slots from
+// front. Answers are "print-N", in the order of their text, so that which
+// one is right shows in neither.
+function printQuestion(step, ask) {
+  const { slots, front, count } = step;
+  const around = (from, n) => Array.from({ length: n }, (_, i) => slots[(from + i) % slots.length]);
+  const queue = around(front, count);
+  const inOrder = step.outcome === "printedInOrder";
+  const right = printout(inOrder ? queue : slots);
+  const misreadings = inOrder
+    ? [around(front, slots.length), slots.slice(0, count), [...queue].reverse()]
+    : [queue, around(front, slots.length)];
+  const texts = [...new Set([right, ...misreadings.map(printout)])].sort();
+  const answers = texts.map((_, i) => `print-${i}`);
+  return ask(
+    inOrder ? "print-order" : "print-array",
+    answers[texts.indexOf(right)],
+    answers,
+    () => (inOrder ? t("whyPrintOrder", front, step.rear) : t("whyPrintArray", slots.length)),
+    { printouts: Object.fromEntries(answers.map((answer, i) => [answer, texts[i]])) },
+  );
+}
+
 // Whether a slot is an answer.
 export const takesSlots = (asked) => asked.kind === "insert" || asked.kind === "remove";
 
 // The question in words.
 export function questionText(asked) {
-  if (asked.kind === "insert") return t("askInsert", asked.value);
-  return t(asked.kind === "remove" ? "askRemove" : asked.kind === "empty" ? "askEmpty" : "askFull");
+  switch (asked.kind) {
+    case "insert":
+      return t("askInsert", asked.value);
+    case "remove":
+      return t("askRemove");
+    case "empty":
+      return t("askEmpty");
+    case "full":
+      return t("askFull");
+    default:
+      return t(asked.kind === "print-order" ? "askPrintOrder" : "askPrintArray");
+  }
 }
 
-// An answer in words: a slot, or one of the buttons.
-export const answerWords = (answer) =>
-  /^\d+$/.test(answer) ? t("slotAnswer", answer) : t("answer")[answer];
+// An answer in words: a slot, a printout, or one of the buttons.
+export function answerWords(asked, answer) {
+  if (/^\d+$/.test(answer)) return t("slotAnswer", answer);
+  if (asked.printouts) return printoutWords(asked.printouts[answer]);
+  return t("quote", t("answer")[answer]);
+}
+
+// A printout as a button shows it: its text, or that it writes nothing.
+export const printoutWords = (text) => (text === "" ? t("printsNothing") : text);

@@ -8,7 +8,7 @@ import { INSERT } from "./menu.js";
 import { $ } from "./page-dom.js";
 import { currentSession, isWorking } from "./page-session.js";
 import { questionText } from "./predict.js";
-import { focusFirstAnswer, openQuestionNow } from "./predict-mode.js";
+import { focusAnswers, openQuestionNow } from "./predict-mode.js";
 import { isFollowing, show, shownStep } from "./step-view.js";
 import { plain, t } from "./words.js";
 
@@ -35,12 +35,14 @@ export function settle(answer, stepsBefore = 0, { sent = false } = {}) {
       question !== null ||
       (prompt === "element" && button.dataset.choice !== String(INSERT));
   $("line").disabled = $("send-line").disabled = session.ended || question !== null;
-  // A file would run the step the question holds back.
+  // A file would run the step the question holds back; the words of the
+  // question and its answers stay those it was asked in.
   $("open-file").disabled = question !== null;
+  document.querySelector('[data-action="language"]').disabled = question !== null;
   $("undo").disabled = session.inputSize === 0 && !isWorking();
   if (question) {
     $("announce").textContent = plain(questionText(question));
-    focusFirstAnswer();
+    focusAnswers();
   } else if (sent || answer) announce(answer, stepsBefore, count);
   // At the end, the focus goes where the next Enter starts afresh, never
   // to Undo, where it would take back the ending line.

@@ -1,11 +1,12 @@
 // The view of a step: which step of the session is in view, whether the
 // view follows the latest, and the drawing of it (the slots and markers,
-// the words, the step controls, the code panel and the console's marked
-// output). Tells onShown the step each time it shows one.
+// the values panel, the words, the step controls, the code panel and the
+// console's marked output). Tells onShown the step each time it shows one.
 
 import { caption, explain } from "./explain.js";
 import { $ } from "./page-dom.js";
 import { openQuestionNow } from "./predict-mode.js";
+import { testOf } from "./queue-tests.js";
 import { language, render, t } from "./words.js";
 
 let session = null; // the session in view
@@ -121,6 +122,7 @@ export function show(k, { mark = true } = {}) {
   }
   drawn = shown;
 
+  showValues(step);
   $("explanation").textContent = explain(step);
   // The legend names what the slots out of the queue hold: left behind by
   // a removal, or never written by an insert (before any choice, every slot).
@@ -155,6 +157,17 @@ export function show(k, { mark = true } = {}) {
   if (mark) consoleView.markOutput(shown > 0 ? step.output : null);
   else consoleView.markOutput(null);
   onShown(shown);
+}
+
+// The markers and the count as numbers, and the test the step made,
+// worked out with them.
+function showValues(step) {
+  document.querySelector('[data-value="front"]').textContent = String(step.front);
+  document.querySelector('[data-value="rear"]').textContent = String(step.rear);
+  document.querySelector('[data-value="count"]').textContent = String(step.count);
+  const test = testOf(step);
+  $("test-row").hidden = test === null;
+  document.querySelector('[data-value="test"]').textContent = test ?? "";
 }
 
 // A step button at its end says so, and keeps the focus: pressing it on

@@ -30,6 +30,14 @@ const WORDS = {
     step: "Step",
     stepNumber: "Step number",
     ring: "Ring",
+    play: "Play",
+    playHelp: "Step on by itself from the step in view; press again to pause",
+    speed: "Speed of play",
+    examples: "Example sessions",
+    examplesLead: "Examples:",
+    exampleWrap: "wrap-around",
+    exampleFullEmpty: "full and empty",
+    exampleStale: "stale values",
     // What the slots out of the queue hold: kind is "start" (before any
     // choice), "unwritten", "stale" or "both".
     legend: (kind) => [
@@ -48,6 +56,8 @@ const WORDS = {
       ": the slot the next insertion fills. One slot always stays free, so that a full queue " +
         "and an empty one look different.",
     ],
+    countName: "elements",
+    testName: "the test",
     consoleTitle: "Console",
     consoleLabel: "What the program printed, with what you typed",
     lineLabel: "Your line",
@@ -127,7 +137,7 @@ const WORDS = {
     codeBefore: "Before any choice: no line has run yet.",
     languageSwitch: "EN · ΕΛ: the page's language, now English. Press for Greek.",
     predict: "Predict",
-    predictHelp: "Guess each insert, removal and test before it shows",
+    predictHelp: "Predict each insert, removal, test and printout before it shows",
 
     // The menu: a short name for buttons and captions, and what it does.
     choiceName: [
@@ -169,7 +179,7 @@ const WORDS = {
 
     marker: { front: "▲ front", rear: "▲ rear" },
     slot: (i, value, state, here) =>
-      `slot ${i}: ${value}, ${{ inQueue: "in the queue", stale: "stale", unwritten: "not in the queue" }[state]}` +
+      `slot ${i}: ${value}, ${{ inQueue: "in the queue", stale: "stale", unwritten: "not written yet" }[state]}` +
       (here.length ? `; ${here.join(" and ")} here` : ""),
 
     // The state of the session.
@@ -237,27 +247,57 @@ const WORDS = {
     captionNoNumber: (where) => `${where}: no number, answered as choice 1`,
     captionChoice: (where, choice, name) => `${where}: choice ${choice}, ${name}`,
     stepOf: (k, n) => `Step ${k} of ${n}`,
+    handoutTitle: "The session, step by step",
+    handoutRest: (n) => `…and ${n.toLocaleString("en")} steps more, left out of the handout.`,
 
     // Predicting.
     askInsert: (value) =>
-      `Predict: which slot will ${value} go into? Press that slot, or “full” if it will not fit.`,
+      `Predict: where will rear be after inserting ${value}? Press that slot, or “full” if ` +
+      `${value} will not get in.`,
     askRemove:
-      "Predict: which slot will the removal take its element from? Press that slot, or " +
-      "“empty” if there is nothing to remove.",
+      "Predict: where will front be after the removal? Press that slot, or “empty” if there " +
+      "is nothing to remove.",
     askEmpty: "Predict: is the queue empty?",
     askFull: "Predict: is the queue full?",
+    askPrintOrder: "Predict: what will choice 5 print?",
+    askPrintArray: "Predict: what will choice 6 print?",
     answer: { full: "full", empty: "empty", yes: "yes", no: "no" },
     slotAnswer: (i) => `slot ${i}`,
+    printsNothing: "nothing at all",
     right: "Right.",
     wrong: (yours, right) => `Not quite: you said ${yours}; the answer is ${right}.`,
+    whyInsert: (from, to) =>
+      `An insert writes at rear, slot ${from}, then rear moves one slot forward, from ${from} ` +
+      `to ${to}${to < from ? ", round to the array's start" : ""}.`,
+    whyRefused: (test, value) => `The full test: ${test}, so ${value} does not get in.`,
+    whyRemove: (from, to) =>
+      `A removal takes the element at front, slot ${from}, then front moves one slot forward, ` +
+      `from ${from} to ${to}${to < from ? ", round to the array's start" : ""}.`,
+    whyNothing: (test) => `The empty test: ${test}, so there is nothing to remove.`,
+    whyPrintOrder: (front, rear) =>
+      front === rear
+        ? `Choice 5 prints the queue's elements: front and rear both point at slot ${front}, ` +
+          "so the queue is empty and nothing at all is printed."
+        : `Choice 5 prints the queue's elements, oldest first: from front, slot ${front}, up ` +
+          `to the slot before rear, slot ${rear}. The other slots are not in the queue.`,
+    whyPrintArray: (n) =>
+      `Choice 6 prints all ${n} slots, from slot 0 up, wherever front and rear point: those ` +
+      "outside the queue too.",
+    fullTest: (rear, size, next, front, full) =>
+      full
+        ? `(${rear} + 1) % ${size} = ${next} = front: full`
+        : `(${rear} + 1) % ${size} = ${next} ≠ ${front} = front: not full`,
+    emptyTest: (front, rear, empty) =>
+      empty ? `front ${front} = rear ${rear}: empty` : `front ${front} ≠ rear ${rear}: not empty`,
     score: (right, asked) => `Predictions right: ${right} of ${asked}`,
+    resetScore: "Reset the score",
     answerFirst: "Answer the question first: press a slot or an answer.",
   },
 
   el: {
     title: "TestQueue: κυκλική ουρά σε πίνακα",
     intro:
-      "Μια ουρά όπου ό,τι μπαίνει πρώτο βγαίνει πρώτο, με το πολύ 4 ακέραιους, σε κυκλικό " +
+      "Μια ουρά όπου ό,τι μπαίνει πρώτο βγαίνει πρώτο, με το πολύ 4 ακεραίους, σε κυκλικό " +
       "πίνακα 5 θέσεων. Πατήστε ένα κουμπί του μενού, ή γράψτε τον αριθμό μιας επιλογής και " +
       "πατήστε ⏎: μετά από κάθε επιλογή ο πίνακας σχεδιάζεται και το βήμα εξηγείται.",
     arrayTitle: "Ο πίνακας",
@@ -267,27 +307,37 @@ const WORDS = {
     next: "Επόμενο ▶",
     step: "Βήμα",
     stepNumber: "Αριθμός βήματος",
-    ring: "Κύκλος",
+    ring: "Κυκλική προβολή",
+    play: "Αναπαραγωγή",
+    playHelp: "Τα βήματα προχωρούν μόνα τους από αυτό που βλέπετε· πατήστε ξανά για παύση",
+    speed: "Ταχύτητα αναπαραγωγής",
+    examples: "Παραδείγματα συνεδριών",
+    examplesLead: "Παραδείγματα:",
+    exampleWrap: "κυκλική αναδίπλωση",
+    exampleFullEmpty: "γεμάτη και κενή",
+    exampleStale: "παλιές τιμές",
     legend: (kind) => [
       { swatch: "in-queue" },
       " έχει στοιχείο της ουράς ",
       { swatch: "stale" },
       {
-        start: " εκτός ουράς: πριν από κάθε επιλογή όλες οι θέσεις έχουν 0. ",
+        start: " εκτός ουράς: πριν από την πρώτη επιλογή όλες οι θέσεις έχουν 0. ",
         unwritten: " εκτός ουράς: καμία εισαγωγή δεν την έχει γράψει ακόμη. ",
         stale: " παλιά τιμή: απέμεινε εκεί, δεν ανήκει στην ουρά. ",
-        both: " εκτός ουράς: παλιά τιμή που απέμεινε από αφαίρεση, ή θέση που καμία εισαγωγή δεν έχει γράψει ακόμη. ",
+        both: " εκτός ουράς: παλιά τιμή που απέμεινε από απομάκρυνση, ή θέση που καμία εισαγωγή δεν έχει γράψει ακόμη. ",
       }[kind],
       { bold: "εμπρός", className: "front-word" },
       " (",
       { code: "front" },
-      "): η θέση από την οποία θα γίνει η επόμενη αφαίρεση. ",
+      "): η θέση από την οποία θα γίνει η επόμενη απομάκρυνση. ",
       { bold: "πίσω", className: "rear-word" },
       " (",
       { code: "rear" },
       "): η θέση όπου θα γίνει η επόμενη εισαγωγή. Μία θέση μένει πάντα ελεύθερη, ώστε η " +
         "γεμάτη ουρά να διακρίνεται από την κενή.",
     ],
+    countName: "στοιχεία",
+    testName: "ο έλεγχος",
     consoleTitle: "Κονσόλα",
     consoleLabel: "Ό,τι τύπωσε το πρόγραμμα, μαζί με ό,τι γράψατε",
     lineLabel: "Η γραμμή σας",
@@ -373,28 +423,28 @@ const WORDS = {
       name
         ? ["Οι γραμμές της ουράς εκτελέστηκαν στη συνάρτηση ", { code: name }, "."]
         : "Σε αυτό το βήμα δεν εκτελέστηκε καμία γραμμή της ουράς.",
-    codeBefore: "Πριν από κάθε επιλογή: δεν έχει εκτελεστεί ακόμη καμία γραμμή.",
+    codeBefore: "Πριν από την πρώτη επιλογή: δεν έχει εκτελεστεί ακόμη καμία γραμμή.",
     languageSwitch: "EN · ΕΛ: η γλώσσα της σελίδας, τώρα ελληνικά. Πατήστε για αγγλικά.",
     predict: "Πρόβλεψη",
-    predictHelp: "Μαντέψτε κάθε εισαγωγή, αφαίρεση και έλεγχο πριν φανεί",
+    predictHelp: "Προβλέψτε κάθε εισαγωγή, απομάκρυνση, έλεγχο και εκτύπωση πριν φανεί",
 
     choiceName: [
       "δημιουργία",
       "κενή;",
       "γεμάτη;",
       "εισαγωγή",
-      "αφαίρεση",
-      "τύπωμα ουράς",
-      "τύπωμα πίνακα",
+      "απομάκρυνση",
+      "εκτύπωση ουράς",
+      "εκτύπωση πίνακα",
     ],
     choiceDoes: [
       "δημιουργία (κενής) ουράς",
       "είναι κενή;",
       "είναι γεμάτη;",
       "ανάγνωση ενός ακεραίου και εισαγωγή του",
-      "αφαίρεση του παλαιότερου στοιχείου",
-      "τύπωμα της ουράς, από το παλαιότερο στοιχείο",
-      "τύπωμα κάθε θέσης",
+      "απομάκρυνση του παλαιότερου στοιχείου",
+      "εκτύπωση της ουράς, από το παλαιότερο στοιχείο",
+      "εκτύπωση κάθε θέσης",
     ],
     otherChoice: "άλλη",
     endsSession: "τέλος της συνεδρίας",
@@ -404,7 +454,7 @@ const WORDS = {
 
     marker: { front: "▲ εμπρός", rear: "▲ πίσω" },
     slot: (i, value, state, here) =>
-      `θέση ${i}: ${value}, ${{ inQueue: "στην ουρά", stale: "παλιά τιμή", unwritten: "εκτός ουράς" }[state]}` +
+      `θέση ${i}: ${value}, ${{ inQueue: "στην ουρά", stale: "παλιά τιμή", unwritten: "δεν έχει γραφτεί ακόμη" }[state]}` +
       (here.length ? `· εδώ ${here.join(" και ")}` : ""),
 
     waitsForElement:
@@ -441,28 +491,30 @@ const WORDS = {
       `${quoted} (${oneByte ? "η πρώτη οκτάδα" : "οι πρώτες οκτάδες"} του «${character}»)`,
     outOfRange: (quoted) => `Το ${quoted} είναι εκτός του διαστήματος −2147483648 έως 2147483647`,
     notANumber: (quoted) => `Το ${quoted} δεν είναι αριθμός`,
-    start: "Πριν από κάθε επιλογή: η ουρά είναι κενή και κάθε θέση έχει 0.",
+    start: "Πριν από την πρώτη επιλογή: η ουρά είναι κενή και κάθε θέση έχει 0.",
     frontName: "εμπρός",
     rearName: "πίσω",
-    moved: (marker, from, to) => `το ${marker} πήγε από τη θέση ${from} στη ${to}`,
-    movedToo: (marker, from, to) => `το ${marker} από τη ${from} στη ${to}`,
-    sameSlot: (at) => `το εμπρός και το πίσω είναι η θέση ${at}`,
+    moved: (marker, from, to) =>
+      `ο δείκτης ${marker} μετακινήθηκε από τη θέση ${from} στη θέση ${to}`,
+    movedToo: (marker, from, to) => `ο δείκτης ${marker} από τη θέση ${from} στη θέση ${to}`,
+    sameSlot: (at) => `ο δείκτης εμπρός και ο δείκτης πίσω δείχνουν τη θέση ${at}`,
     and: " και ",
     created: (where) =>
       `Δημιουργήθηκε η ουρά: ${where}, οπότε είναι κενή. Οι θέσεις κρατούν τις τιμές τους.`,
-    emptyYes: "Είναι κενή; Ναι: το εμπρός και το πίσω είναι η ίδια θέση.",
+    emptyYes: "Είναι κενή; Ναι: ο δείκτης εμπρός και ο δείκτης πίσω δείχνουν την ίδια θέση.",
     emptyNo: (elements) => `Είναι κενή; Όχι: έχει ${elements}.`,
     fullYes: (elements) =>
       `Είναι γεμάτη; Ναι: έχει ${elements}, και μία θέση μένει πάντα ελεύθερη.`,
     fullNo: (elements) => `Είναι γεμάτη; Όχι: έχει ${elements}.`,
     inserted: (value, slot, moved) => `Το ${value} μπήκε στη θέση ${slot}· ${moved}.`,
-    wrapped: (marker, from, to) => `το ${marker} γύρισε κυκλικά από τη θέση ${from} στη ${to}`,
+    wrapped: (marker, from, to) =>
+      `ο δείκτης ${marker} γύρισε κυκλικά από τη θέση ${from} στη θέση ${to}`,
     refusedFull: (value) => `Η ουρά είναι γεμάτη, οπότε το ${value} δεν μπήκε.`,
     elementNotANumber: (why) => `${why}, οπότε δεν διαβάστηκε είσοδος και δεν μπήκε τίποτα.`,
     removed: (value, slot, moved) =>
-      `Αφαιρέθηκε το ${value} από τη θέση ${slot}· ${moved}, και η θέση ${slot} κρατά το ` +
+      `Απομακρύνθηκε το ${value} από τη θέση ${slot}· ${moved}, και η θέση ${slot} κρατά το ` +
       `${value} ως παλιά τιμή.`,
-    nothingToRemove: "Η ουρά είναι κενή, οπότε δεν αφαιρέθηκε τίποτα.",
+    nothingToRemove: "Η ουρά είναι κενή, οπότε δεν απομακρύνθηκε τίποτα.",
     printedNothing:
       "Τυπώθηκε η ουρά: είναι κενή, οπότε δεν τυπώθηκε τίποτα, ούτε καν αλλαγή γραμμής.",
     printedInOrder: (elements) => `Τυπώθηκε η ουρά, από το παλαιότερο στοιχείο: ${elements}.`,
@@ -470,24 +522,59 @@ const WORDS = {
     choiceNotANumber: (why, empty) =>
       `${why}, οπότε το μενού το είπε και απάντησε όπως στην επιλογή 1: η ουρά ` +
       `${empty ? "είναι κενή" : "δεν είναι κενή"}.`,
-    captionStart: (where) => `${where}: πριν από κάθε επιλογή`,
+    captionStart: (where) => `${where}: πριν από την πρώτη επιλογή`,
     captionNoNumber: (where) => `${where}: όχι αριθμός, απάντηση όπως στην επιλογή 1`,
     captionChoice: (where, choice, name) => `${where}: επιλογή ${choice}, ${name}`,
     stepOf: (k, n) => `Βήμα ${k} από ${n}`,
+    handoutTitle: "Η συνεδρία, βήμα βήμα",
+    handoutRest: (n) => `…και ακόμη ${n.toLocaleString("el")} βήματα, εκτός του φυλλαδίου.`,
 
     askInsert: (value) =>
-      `Πρόβλεψη: σε ποια θέση θα μπει το ${value}; Πατήστε αυτή τη θέση, ή «γεμάτη» αν δεν ` +
-      "χωράει.",
+      `Πρόβλεψη: πού θα δείχνει ο δείκτης πίσω μετά την εισαγωγή του ${value}; Πατήστε αυτή ` +
+      `τη θέση, ή «γεμάτη» αν το ${value} δεν χωράει.`,
     askRemove:
-      "Πρόβλεψη: από ποια θέση θα βγει το στοιχείο που αφαιρείται; Πατήστε αυτή τη θέση, ή " +
-      "«κενή» αν δεν υπάρχει τίποτα για αφαίρεση.",
+      "Πρόβλεψη: πού θα δείχνει ο δείκτης εμπρός μετά την απομάκρυνση; Πατήστε αυτή τη θέση, " +
+      "ή «κενή» αν δεν υπάρχει τίποτα για απομάκρυνση.",
     askEmpty: "Πρόβλεψη: είναι κενή η ουρά;",
     askFull: "Πρόβλεψη: είναι γεμάτη η ουρά;",
+    askPrintOrder: "Πρόβλεψη: τι θα τυπώσει η επιλογή 5;",
+    askPrintArray: "Πρόβλεψη: τι θα τυπώσει η επιλογή 6;",
     answer: { full: "γεμάτη", empty: "κενή", yes: "ναι", no: "όχι" },
-    slotAnswer: (i) => `η θέση ${i}`,
+    slotAnswer: (i) => `θέση ${i}`,
+    printsNothing: "τίποτα απολύτως",
     right: "Σωστά.",
-    wrong: (yours, right) => `Όχι ακριβώς: η απάντησή σας ήταν ${yours}· η σωστή είναι ${right}.`,
+    wrong: (yours, right) => `Όχι ακριβώς: απαντήσατε ${yours}· η σωστή απάντηση είναι ${right}.`,
+    whyInsert: (from, to) =>
+      `Μια εισαγωγή γράφει στη θέση όπου δείχνει ο δείκτης πίσω, τη ${from}, και μετά ο ` +
+      `δείκτης πίσω μετακινείται μία θέση μπροστά, από τη θέση ${from} στη θέση ${to}` +
+      `${to < from ? ", γυρίζοντας κυκλικά στην αρχή του πίνακα" : ""}.`,
+    whyRefused: (test, value) =>
+      `Ο έλεγχος για γεμάτη ουρά: ${test}, οπότε το ${value} δεν μπαίνει.`,
+    whyRemove: (from, to) =>
+      `Μια απομάκρυνση παίρνει το στοιχείο της θέσης όπου δείχνει ο δείκτης εμπρός, της ` +
+      `${from}, και μετά ο δείκτης εμπρός μετακινείται μία θέση μπροστά, από τη θέση ${from} ` +
+      `στη θέση ${to}${to < from ? ", γυρίζοντας κυκλικά στην αρχή του πίνακα" : ""}.`,
+    whyNothing: (test) =>
+      `Ο έλεγχος για κενή ουρά: ${test}, οπότε δεν υπάρχει τίποτα για απομάκρυνση.`,
+    whyPrintOrder: (front, rear) =>
+      front === rear
+        ? "Η επιλογή 5 τυπώνει τα στοιχεία της ουράς: ο δείκτης εμπρός και ο δείκτης πίσω " +
+          `δείχνουν και οι δύο τη θέση ${front}, οπότε η ουρά είναι κενή και δεν τυπώνεται ` +
+          "τίποτα απολύτως."
+        : "Η επιλογή 5 τυπώνει τα στοιχεία της ουράς, από το παλαιότερο: από τη θέση " +
+          `${front}, όπου δείχνει ο δείκτης εμπρός, έως τη θέση πριν από τη ${rear}, όπου ` +
+          "δείχνει ο δείκτης πίσω. Οι άλλες θέσεις δεν ανήκουν στην ουρά.",
+    whyPrintArray: (n) =>
+      `Η επιλογή 6 τυπώνει και τις ${n} θέσεις, από τη θέση 0 και μετά, όπου κι αν δείχνουν ` +
+      "οι δείκτες: και όσες είναι εκτός ουράς.",
+    fullTest: (rear, size, next, front, full) =>
+      full
+        ? `(${rear} + 1) % ${size} = ${next} = εμπρός: γεμάτη`
+        : `(${rear} + 1) % ${size} = ${next} ≠ ${front} = εμπρός: όχι γεμάτη`,
+    emptyTest: (front, rear, empty) =>
+      empty ? `εμπρός ${front} = πίσω ${rear}: κενή` : `εμπρός ${front} ≠ πίσω ${rear}: όχι κενή`,
     score: (right, asked) => `Σωστές προβλέψεις: ${right} από ${asked}`,
+    resetScore: "Μηδενισμός της βαθμολογίας",
     answerFirst: "Απαντήστε πρώτα στην ερώτηση: πατήστε μια θέση ή μια απάντηση.",
   },
 };

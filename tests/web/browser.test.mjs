@@ -73,6 +73,10 @@ const SITE_FILES = [
   "/predict-mode.js",
   "/layout.js",
   "/keeping.js",
+  "/queue-tests.js",
+  "/examples.js",
+  "/play.js",
+  "/handout.js",
   "/code.js",
   "/testqueue.wasm",
   "/favicon.svg",
@@ -122,6 +126,15 @@ const STATES = {
   "predict mode, asking": async (page) => {
     await page.click("#predict");
     await typeSession(page, "0\n3\n5\n");
+  },
+  "predict mode, asking what choice 6 prints": async (page) => {
+    await page.click("#predict");
+    await typeSession(page, "0\n3\n5\n6\n");
+  },
+  "printed as a handout": async (page) => {
+    await paste(page, "0\n3\n1\n3\n2\n4\n5\n6\n");
+    await page.emulateMediaType("print");
+    await page.waitForSelector("[data-handout-step]");
   },
   "predict mode, answered wrong": async (page) => {
     await page.click("#predict");
@@ -400,17 +413,67 @@ describe("the code panel", () => {
 
 describe("predict mode", () => {
   const FULL = "0\n3\n1\n3\n2\n3\n3\n3\n4\n";
+  // Front at slot 2 and rear at 4: the queue holds 3 and 4, slots 0 and 1
+  // hold a stale 1 and 2, and slot 4 was never written.
+  const ROUND = "0\n3\n1\n3\n2\n3\n3\n3\n4\n4\n4\n";
   // Each question: the session pasted first (never asked), the lines then
-  // typed, what the step asks, the right answer and a wrong one.
+  // typed, what the step asks, the right answer, a wrong one, and a part
+  // of why the right one is right. An answer is a slot, a button's
+  // data-answer, or "print:" and a printout's text.
   const QUESTIONS = [
-    ["an insert", "0\n", "3\n7\n", "insert", "0", "1"],
-    ["an insert that wraps around", "0\n3\n1\n3\n2\n3\n3\n3\n4\n4\n", "3\n5\n", "insert", "4", "0"],
-    ["an insert into a full queue", FULL, "3\n7\n", "insert", "full", "4"],
-    ["a removal", "0\n3\n1\n3\n2\n4\n", "4\n", "remove", "1", "0"],
-    ["a removal from an empty queue", "0\n", "4\n", "remove", "empty", "0"],
-    ["the empty test", "0\n", "1\n", "empty", "yes", "no"],
-    ["the full test", FULL, "2\n", "full", "yes", "no"],
-    ["the full test, not full", "0\n3\n1\n", "2\n", "full", "no", "yes"],
+    ["an insert", "0\n", "3\n7\n", "insert", "1", "0", "from 0 to 1"],
+    ["an insert that wraps around", ROUND, "3\n5\n", "insert", "0", "4", "from 4 to 0"],
+    [
+      "an insert into a full queue",
+      FULL,
+      "3\n7\n",
+      "insert",
+      "full",
+      "4",
+      "(4 + 1) % 5 = 0 = front",
+    ],
+    ["a removal", "0\n3\n1\n3\n2\n4\n", "4\n", "remove", "2", "1", "from 1 to 2"],
+    ["a removal from an empty queue", "0\n", "4\n", "remove", "empty", "1", "front 0 = rear 0"],
+    ["the empty test", "0\n", "1\n", "empty", "yes", "no", "front 0 = rear 0: empty"],
+    ["the full test", FULL, "2\n", "full", "yes", "no", "(4 + 1) % 5 = 0 = front: full"],
+    ["the full test, not full", "0\n3\n1\n", "2\n", "full", "no", "yes", "= 2 ≠ 0 = front"],
+    ["printing the queue", ROUND, "5\n", "print", "print:3-4-", "print:1-2-", "from front, slot 2"],
+    [
+      "printing the queue, stale slots read as in it",
+      ROUND,
+      "5\n",
+      "print",
+      "print:3-4-",
+      "print:3-4-0-1-2-",
+      "The other slots are not in the queue",
+    ],
+    [
+      "printing an empty queue",
+      `${ROUND}0\n`,
+      "5\n",
+      "print",
+      "print:nothing at all",
+      "print:1-2-3-4-0-",
+      "both point at slot 0",
+    ],
+    [
+      "printing the array",
+      ROUND,
+      "6\n",
+      "print",
+      "print:1-2-3-4-0-",
+      "print:3-4-",
+      "from slot 0 up",
+    ],
+    [
+      "printing the array, read from front",
+      ROUND,
+      "6\n",
+      "print",
+      "print:1-2-3-4-0-",
+      "print:3-4-0-1-2-",
+      "all 5 slots",
+    ],
   ];
 
   async function predicting(page) {
@@ -418,8 +481,14 @@ describe("predict mode", () => {
     assert.equal(await page.$eval("#predict", (e) => e.getAttribute("aria-pressed")), "true");
   }
 
-  const answerIn = async (page, answer) =>
-    page.click(/^\d+$/.test(answer) ? `[data-slot="${answer}"]` : `[data-answer="${answer}"]`);
+  async function answerIn(page, answer) {
+    if (/^\d+$/.test(answer)) return page.click(`[data-slot="${answer}"]`);
+    if (!answer.startsWith("print:")) return page.click(`[data-answer="${answer}"]`);
+    const printouts = await page.$$("[data-answer^=print]");
+    for (const button of printouts)
+      if ((await button.evaluate((e) => e.textContent)) === answer.slice(6)) return button.click();
+    assert.fail(`no printout ${answer.slice(6)} among the answers`);
+  }
 
   const scoreOf = async (page) => {
     const [right, asked] = (await text(page, "[data-score]")).match(/\d+/g).map(Number);
@@ -458,13 +527,14 @@ describe("predict mode", () => {
     await page.close();
   });
 
-  for (const [name, before, typed, kind, right, wrong] of QUESTIONS)
+  for (const [name, before, typed, kind, right, wrong, why] of QUESTIONS)
     test(`${name}: the step waits for the answer, right or wrong`, async () => {
       for (const [answer, verdict] of [
         [right, "right"],
         [wrong, "wrong"],
       ]) {
-        const page = await openPage();
+        // Tall enough that the console draws every line of the session.
+        const page = await openPage({ height: 1800 });
         await predicting(page);
         await paste(page, before);
         assert.equal(await page.$("[data-question]:not([hidden])"), null, "a paste is never asked");
@@ -488,9 +558,24 @@ describe("predict mode", () => {
         assert.equal(await text(page, "#output"), outputBefore, "the raw output waits");
         const consoleWaiting = await text(page, "#console");
         const offered = await page.$$eval("[data-answer]", (b) => b.map((e) => e.dataset.answer));
-        assert.deepEqual(
-          offered,
-          kind === "insert" ? ["full"] : kind === "remove" ? ["empty"] : ["yes", "no"],
+        if (kind === "print") {
+          assert.ok(offered.length >= 2 && offered.every((a) => a.startsWith("print")), offered);
+          const texts = await page.$$eval("[data-answer]", (b) => b.map((e) => e.textContent));
+          assert.equal(new Set(texts).size, texts.length, "no printout is offered twice");
+        } else
+          assert.deepEqual(
+            offered,
+            kind === "insert" ? ["full"] : kind === "remove" ? ["empty"] : ["yes", "no"],
+          );
+        assert.equal(
+          await page.evaluate(() => document.activeElement.id),
+          "answers",
+          "the focus is on the answers' group",
+        );
+        assert.equal(
+          await page.$eval('[data-action="language"]', (e) => e.disabled),
+          true,
+          "the language waits",
         );
 
         await answerIn(page, answer);
@@ -505,17 +590,12 @@ describe("predict mode", () => {
         );
         assert.equal(await page.$eval("[data-verdict]", (e) => e.dataset.verdict), verdict);
         const said = await text(page, "[data-verdict]");
-        if (verdict === "wrong")
-          assert.match(
-            said,
-            new RegExp(/^\d+$/.test(right) ? `slot ${right}` : right),
-            "the right answer is shown",
-          );
-        assert.match(
-          await text(page, "#announce"),
-          new RegExp(said.replace(/[.;:]/g, ".")),
-          "the verdict is heard",
-        );
+        const rightWords = /^\d+$/.test(right) ? `slot ${right}` : right.replace(/^print:/, "");
+        if (verdict === "wrong") {
+          assert.ok(said.includes(rightWords), `the right answer is shown: ${said}`);
+          assert.ok((await text(page, "[data-why]")).includes(why), await text(page, "[data-why]"));
+        } else assert.equal(await page.$("[data-why]"), null, "a right answer needs no reason");
+        assert.ok((await text(page, "#announce")).includes(said), "the verdict is heard");
         const step = await page.$eval("#step", (e) => Number(e.value));
         const model = await program.startSession();
         model.send(new Uint8Array(0));
@@ -537,9 +617,9 @@ describe("predict mode", () => {
     for (const [line, answer] of [
       ["0", null],
       ["1", "yes"],
-      ["5", null],
+      ["5", "print:nothing at all"],
       ["x", null],
-      ["3\n4", "1"],
+      ["3\n4", "0"],
       ["3\nq", null],
       ["2", "no"],
     ]) {
@@ -549,8 +629,14 @@ describe("predict mode", () => {
       if (answer) await answerIn(page, answer);
     }
     await settled(page);
-    assert.deepEqual(await scoreOf(page), { right: 2, asked: 3 });
-    assert.match(await text(page, "[data-score]"), /^[^\d]*2\D+3\D*$/);
+    assert.deepEqual(await scoreOf(page), { right: 3, asked: 4 });
+    assert.match(await text(page, "[data-score]"), /^[^\d]*3\D+4\D*$/);
+    // The score is the learner's: a new session keeps it, the reset clears it.
+    await page.click("#new-session");
+    await settled(page);
+    assert.deepEqual(await scoreOf(page), { right: 3, asked: 4 });
+    await page.click('[data-action="reset-score"]');
+    assert.deepEqual(await scoreOf(page), { right: 0, asked: 0 });
     await page.close();
   });
 
@@ -580,6 +666,53 @@ describe("predict mode", () => {
     await again.close();
   });
 
+  test("a link opened while a question is open waits for the answer", async () => {
+    const page = await openPage();
+    await predicting(page);
+    await typeSession(page, "0\n1\n");
+    const drawn = await page.evaluate(drawingInPage);
+    const link = await page.evaluate(async () => {
+      const share = await import("./share.js");
+      const input = await share.encodeInput(new TextEncoder().encode("0\n3\n8\n3\n9\n"));
+      return share.fragmentOf(input, 3, { lang: "en", predict: true });
+    });
+    await page.evaluate((fragment) => (location.hash = fragment), link);
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    assert.ok(await page.$("[data-question]:not([hidden])"), "the question stays open");
+    assert.deepEqual(await page.evaluate(drawingInPage), drawn, "the link's session waits");
+    await answerIn(page, "yes");
+    await page.waitForFunction(() => document.querySelector('[data-slot="1"]').textContent === "9");
+    await settled(page);
+    assert.equal(await page.$eval("#step", (e) => Number(e.max)), 3, "the link's session");
+    await page.close();
+  });
+
+  test("in a frame, each verdict goes to the page around it", async () => {
+    const page = await browser.newPage();
+    await page.setContent(
+      `<script>window.verdicts = []; addEventListener("message", (e) => verdicts.push(e.data));</script>` +
+        `<iframe src="${origin}/" width="1200" height="800"></iframe>`,
+    );
+    const frame = await (await page.waitForSelector("iframe")).contentFrame();
+    await frame.waitForSelector("body[data-ready=true]");
+    await frame.click("#predict");
+    for (const [line, answer] of [
+      ["1", "yes"],
+      ["2", "yes"],
+    ]) {
+      await frame.type("#line", line);
+      await page.keyboard.press("Enter");
+      await frame.waitForSelector("[data-question]:not([hidden])");
+      await frame.click(`[data-answer="${answer}"]`);
+    }
+    await page.waitForFunction(() => window.verdicts.length === 2);
+    assert.deepEqual(await page.evaluate(() => window.verdicts), [
+      { type: "testqueue-verdict", right: true, asked: 1, score: 1 },
+      { type: "testqueue-verdict", right: false, asked: 2, score: 1 },
+    ]);
+    await page.close();
+  });
+
   test("by keyboard alone: switch it on, answer with a slot, answer with a button", async () => {
     const page = await openPage();
     await page.focus("#predict");
@@ -591,14 +724,18 @@ describe("predict mode", () => {
     await page.keyboard.type("8");
     await page.keyboard.press("Enter");
     await settled(page);
-    assert.equal(await page.evaluate(() => document.activeElement.dataset.slot), "0");
+    assert.equal(await page.evaluate(() => document.activeElement.id), "answers");
+    // The slots are before the answers' group; slot 4 is the nearest.
+    await page.keyboard.down("Shift");
     await page.keyboard.press("Tab");
+    await page.keyboard.up("Shift");
+    assert.equal(await page.evaluate(() => document.activeElement.dataset.slot), "4");
     await page.keyboard.press("Enter");
     await settled(page);
     assert.equal(
       await page.$eval("[data-verdict]", (e) => e.dataset.verdict),
       "wrong",
-      "slot 1 was pressed",
+      "slot 4 was pressed",
     );
     assert.equal(await page.evaluate(() => document.activeElement.id), "line");
     await page.keyboard.type("2");
@@ -614,6 +751,166 @@ describe("predict mode", () => {
     await settled(page);
     assert.equal(await page.$eval("[data-verdict]", (e) => e.dataset.verdict), "right");
     assert.deepEqual(await scoreOf(page), { right: 1, asked: 2 });
+    await page.close();
+  });
+});
+
+describe("the values panel", () => {
+  const FULL = "0\n3\n1\n3\n2\n3\n3\n3\n4\n";
+  // The session, and the panel after its last step: front, rear, count and
+  // the test worked out (null: the step tests nothing).
+  const CASES = [
+    ["before any choice", "", "en", ["0", "0", "0", null]],
+    ["the full test, full", `${FULL}2\n`, "en", ["0", "4", "4", "(4 + 1) % 5 = 0 = front: full"]],
+    [
+      "the full test, not full",
+      "0\n3\n1\n2\n",
+      "en",
+      ["0", "1", "1", "(1 + 1) % 5 = 2 ≠ 0 = front: not full"],
+    ],
+    ["an insert refused", `${FULL}3\n7\n`, "en", ["0", "4", "4", "(4 + 1) % 5 = 0 = front: full"]],
+    ["the empty test", "0\n1\n", "en", ["0", "0", "0", "front 0 = rear 0: empty"]],
+    [
+      "a removal, tested on the queue before it",
+      "0\n3\n1\n4\n",
+      "en",
+      ["1", "1", "0", "front 0 ≠ rear 1: not empty"],
+    ],
+    ["a printout tests nothing", "0\n3\n1\n5\n", "en", ["0", "1", "1", null]],
+    ["in Greek", `${FULL}2\n`, "el", ["0", "4", "4", "(4 + 1) % 5 = 0 = εμπρός: γεμάτη"]],
+  ];
+  for (const [name, input, lang, [front, rear, count, worked]] of CASES)
+    test(name, async () => {
+      const page = await openPage({ url: `${origin}/#lang=${lang}` });
+      if (input) await paste(page, input);
+      const panel = await page.evaluate(() => {
+        const value = (name) => document.querySelector(`[data-value="${name}"]`);
+        return [
+          value("front").textContent,
+          value("rear").textContent,
+          value("count").textContent,
+          value("test").closest("[hidden]") ? null : value("test").textContent,
+        ];
+      });
+      assert.deepEqual(panel, [front, rear, count, worked]);
+      await page.close();
+    });
+});
+
+describe("play, examples and the handout", () => {
+  // Each example: what it must show at some step, read from the module.
+  const EXAMPLES = [
+    [
+      "wrap-around",
+      (steps) =>
+        steps.some((s) => s.rear < s.rearBefore) && steps.some((s) => s.front < s.frontBefore),
+    ],
+    [
+      "full-and-empty",
+      (steps) =>
+        ["refusedFull", "nothingToRemove"].every((o) => steps.some((s) => s.outcome === o)),
+    ],
+    [
+      "stale",
+      (steps) =>
+        steps.some(
+          (s) =>
+            s.outcome === "printedArray" &&
+            s.slots.some((_, i) => !s.inQueue[i] && s.slots[i] !== "0"),
+        ),
+    ],
+  ];
+  for (const [name, shows] of EXAMPLES)
+    test(`the ${name} example loads at its first step, and shows what it is named for`, async () => {
+      const page = await openPage();
+      await typeSession(page, "0\n3\n8\n");
+      await page.click(`[data-example="${name}"]`);
+      await page.waitForFunction(() => Number(document.getElementById("step").max) > 5);
+      await settled(page);
+      assert.equal(await page.$eval("#step", (e) => Number(e.value)), 0, "at its first step");
+      const input = await page.evaluate(() => document.getElementById("output").textContent.length);
+      assert.ok(input > 0);
+      const typed = await page.evaluate(async () => {
+        const { EXAMPLES } = await import("./examples.js");
+        return EXAMPLES;
+      });
+      const model = await program.startSession();
+      model.send(new Uint8Array(0));
+      model.send(new TextEncoder().encode(typed[name]));
+      assert.equal(model.ended, false, "the example leaves the session open");
+      const steps = Array.from({ length: model.stepCount }, (_, i) => model.step(i + 1));
+      assert.ok(shows(steps), name);
+      assert.equal(await page.$eval("#step", (e) => Number(e.max)), model.stepCount);
+      await page.close();
+    });
+
+  test("play steps on from the step in view, pauses on a second press, and stops at the end", async () => {
+    const page = await openPage();
+    await paste(page, "0\n3\n1\n3\n2\n4\n5\n");
+    await page.$eval("#speed", (e) => {
+      e.value = e.max;
+      e.dispatchEvent(new Event("input"));
+    });
+    await page.click("#previous");
+    await page.click("#previous");
+    await page.click("#previous");
+    assert.equal(await page.$eval("#step", (e) => Number(e.value)), 2);
+    await page.click('[data-action="play"]');
+    assert.equal(await page.$eval("#play", (e) => e.getAttribute("aria-pressed")), "true");
+    await page.waitForFunction(() => document.getElementById("step").value === "3");
+    await page.click('[data-action="play"]');
+    assert.equal(await page.$eval("#play", (e) => e.getAttribute("aria-pressed")), "false");
+    const paused = await page.$eval("#step", (e) => Number(e.value));
+    await new Promise((resolve) => setTimeout(resolve, 900));
+    assert.equal(await page.$eval("#step", (e) => Number(e.value)), paused, "paused");
+    await page.click('[data-action="play"]');
+    await page.waitForFunction(
+      () => document.getElementById("play").getAttribute("aria-pressed") === "false",
+      { timeout: 10000 },
+    );
+    assert.equal(await page.$eval("#step", (e) => Number(e.value)), 5, "it stops at the last step");
+    await page.close();
+  });
+
+  test("printed, each step is a block with its line, the drawing and the words, and no button shows", async () => {
+    const page = await openPage();
+    const input = "0\n3\n1 3 2\n4\n6\n";
+    await paste(page, input);
+    await page.emulateMediaType("print");
+    await page.waitForSelector("[data-handout-step]");
+    const model = await program.startSession();
+    model.send(new Uint8Array(0));
+    model.send(new TextEncoder().encode(input));
+    const blocks = await page.$$eval("[data-handout-step]", (all) =>
+      all.map((block) => ({
+        line: block.querySelector("h3 code").textContent,
+        cells: [...block.querySelectorAll(".handout-cell")].map((c) => c.textContent),
+        words: block.querySelector("p").textContent,
+        shown: block.getBoundingClientRect().height > 0,
+      })),
+    );
+    assert.equal(blocks.length, model.stepCount);
+    for (let k = 1; k <= model.stepCount; k++) {
+      const step = model.step(k);
+      const block = blocks[k - 1];
+      assert.ok(block.shown, `step ${k} is printed`);
+      assert.equal(block.words, explain(step), `step ${k}`);
+      assert.equal(block.cells.length, 5);
+      step.slots.forEach((value, i) => assert.ok(block.cells[i].startsWith(`[${i}] ${value}`)));
+      assert.ok(block.cells[step.rear].includes("rear"), `step ${k}: rear is marked`);
+    }
+    // Each block's line is its own round's bytes: two rounds share "1 3 2".
+    const roundBytes = (k) =>
+      new TextDecoder().decode(model.input(...model.step(k).input)).replace(/\n$/, "");
+    assert.deepEqual(
+      blocks.map((b) => b.line),
+      Array.from({ length: model.stepCount }, (_, i) => roundBytes(i + 1)),
+    );
+    assert.equal(new Set(blocks.map((b) => b.line)).size, blocks.length);
+    const buttons = await page.$$eval("button, input", (all) =>
+      all.filter((e) => e.getBoundingClientRect().width > 0).map((e) => e.id || e.outerHTML),
+    );
+    assert.deepEqual(buttons, [], "nothing to press is printed");
     await page.close();
   });
 });

@@ -404,16 +404,23 @@ export async function paste(page, data) {
 // pixels. Things out of the window or scrolled out of their box are not
 // counted.
 export function crowdingInPage() {
+  // A thing's box, and the part of it that its scrolling boxes let show:
+  // only that part can overlap another.
   const shown = (e) => {
     const box = e.getBoundingClientRect();
     if (box.width === 0 || box.height === 0) return null;
+    const visible = { left: box.left, right: box.right, top: box.top, bottom: box.bottom };
     for (let up = e.parentElement; up && up !== document.body; up = up.parentElement) {
       const style = getComputedStyle(up);
       if (style.overflowX === "visible" && style.overflowY === "visible") continue;
       const clip = up.getBoundingClientRect();
-      if (box.right <= clip.left || box.left >= clip.right) return null;
-      if (box.bottom <= clip.top || box.top >= clip.bottom) return null;
+      visible.left = Math.max(visible.left, clip.left);
+      visible.right = Math.min(visible.right, clip.right);
+      visible.top = Math.max(visible.top, clip.top);
+      visible.bottom = Math.min(visible.bottom, clip.bottom);
+      if (visible.right <= visible.left || visible.bottom <= visible.top) return null;
     }
+    box.visible = visible;
     return box;
   };
   const name = (e) =>
@@ -439,8 +446,9 @@ export function crowdingInPage() {
     for (let j = i + 1; j < things.length; j++) {
       const [a, b] = [things[i], things[j]];
       if (a.e.contains(b.e) || b.e.contains(a.e)) continue;
-      const x = Math.min(a.box.right, b.box.right) - Math.max(a.box.left, b.box.left);
-      const y = Math.min(a.box.bottom, b.box.bottom) - Math.max(a.box.top, b.box.top);
+      const [p, q] = [a.box.visible, b.box.visible];
+      const x = Math.min(p.right, q.right) - Math.max(p.left, q.left);
+      const y = Math.min(p.bottom, q.bottom) - Math.max(p.top, q.top);
       if (x > 0.5 && y > 0.5) overlaps.push(`${name(a.e)} and ${name(b.e)}`);
     }
   // Targets: these, the slider and the fold-outs' headings.

@@ -88,7 +88,7 @@ for (const [name, start] of [
       }
     });
 
-    test("predict mode: a question held back, answered right and then wrong", async () => {
+    test("predict mode: questions held back, answered right and then wrong", async () => {
       await page.open(`${origin}/`);
       await page.evaluate(() => document.getElementById("predict").click());
       await typeSession(page, "0\n3\n6\n");
@@ -103,7 +103,8 @@ for (const [name, start] of [
         slot0: "0",
         output: "epilogh 0-6:... klhsh DhmiourgiaOura\nepilogh 0-6:Read input:",
       });
-      await page.evaluate(() => document.querySelector('[data-slot="0"]').click());
+      // Where rear will be after 6 goes into slot 0.
+      await page.evaluate(() => document.querySelector('[data-slot="1"]').click());
       const verdict = () =>
         page.evaluate(() => [
           document.querySelector("[data-verdict]").dataset.verdict,
@@ -114,12 +115,41 @@ for (const [name, start] of [
       await typeSession(page, "1\n");
       await page.evaluate(() => document.querySelector('[data-answer="yes"]').click());
       assert.deepEqual(await verdict(), ["wrong", "1 of 2", "6"]);
+      assert.match(
+        await page.evaluate(() => document.querySelector("[data-why]").textContent),
+        /front 0 ≠ rear 1: not empty/,
+      );
+      // What choice 6 will print, among the misreadings of the array.
+      await typeSession(page, "6\n");
+      const printouts = await page.evaluate(() =>
+        [...document.querySelectorAll("[data-answer^=print]")].map((b) => b.textContent),
+      );
+      assert.ok(printouts.includes("6-0-0-0-0-") && printouts.length >= 2, printouts.join(" "));
+      await page.evaluate(() =>
+        [...document.querySelectorAll("[data-answer^=print]")]
+          .find((b) => b.textContent === "6-0-0-0-0-")
+          .click(),
+      );
+      assert.deepEqual(await verdict(), ["right", "2 of 3", "6"]);
     });
 
     test("in Greek: no Latin word outside the exceptions, mid-session and ended", async () => {
       await page.open(`${origin}/#lang=el`);
       await typeSession(page, "0\n3\n5\nx\n4\n2\n");
       assert.equal(await page.evaluate(() => document.documentElement.lang), "el");
+      assert.deepEqual(await page.evaluate(wordsOutsideExceptions, LATIN_WORD), []);
+      // Rear wraps round, then front: the sentences that say so.
+      await typeSession(page, "0\n3\n1\n3\n2\n3\n3\n3\n4\n4\n3\n5\n");
+      assert.match(
+        await page.evaluate(() => document.getElementById("explanation").textContent),
+        /κυκλικά/,
+      );
+      assert.deepEqual(await page.evaluate(wordsOutsideExceptions, LATIN_WORD), []);
+      await typeSession(page, "4\n4\n4\n4\n");
+      assert.match(
+        await page.evaluate(() => document.getElementById("explanation").textContent),
+        /κυκλικά/,
+      );
       assert.deepEqual(await page.evaluate(wordsOutsideExceptions, LATIN_WORD), []);
       await typeSession(page, "8\n");
       assert.deepEqual(await page.evaluate(wordsOutsideExceptions, LATIN_WORD), []);

@@ -410,10 +410,7 @@ describe("heard", () => {
     await typeSession(page, "0\n");
     assert.doesNotMatch(await text(page, ".legend"), /left behind/);
     assert.match(await text(page, ".legend"), /no insert has written it yet/);
-    assert.match(
-      await page.$eval(".cell", (e) => e.getAttribute("aria-label")),
-      /not in the queue/,
-    );
+    assert.match(await page.$eval(".cell", (e) => e.getAttribute("aria-label")), /not written yet/);
     await typeSession(page, "3\n1\n4\n");
     assert.match(await text(page, ".legend"), /left behind by a removal/);
     assert.match(await page.$eval(".cell", (e) => e.getAttribute("aria-label")), /stale/);

@@ -1,0 +1,70 @@
+// The handout: printed, the page is the session step by step, each step
+// its line, the array as drawn and the explanation, with no buttons. It
+// is made when the page is about to print, from the session as it stands,
+// and owns nothing between prints.
+
+import { explain } from "./explain.js";
+import { $ } from "./page-dom.js";
+import { currentSession, shownText } from "./page-session.js";
+import { t } from "./words.js";
+
+// A printed handout of more steps than this would run to hundreds of
+// pages; the rest is named, not drawn.
+export const HANDOUT_STEPS = 300;
+
+export function watchPrinting() {
+  window.addEventListener("beforeprint", makeHandout);
+  matchMedia("print").addEventListener("change", (printing) => {
+    if (printing.matches) makeHandout();
+  });
+}
+
+export function makeHandout() {
+  const session = currentSession();
+  if (!session) return;
+  const count = session.stepCount;
+  const last = Math.min(count, HANDOUT_STEPS);
+  const title = document.createElement("h2");
+  title.id = "handout-title";
+  title.textContent = t("handoutTitle");
+  const blocks = [title];
+  for (let k = 1; k <= last; k++) blocks.push(stepBlock(session, k));
+  if (count > last) {
+    const rest = document.createElement("p");
+    rest.textContent = t("handoutRest", count - last);
+    blocks.push(rest);
+  }
+  $("handout").replaceChildren(...blocks);
+}
+
+function stepBlock(session, k) {
+  const step = session.step(k);
+  const block = document.createElement("section");
+  block.dataset.handoutStep = String(k);
+  const line = document.createElement("h3");
+  const typed = document.createElement("code");
+  typed.textContent = shownText(session.input(...step.input)).replace(/\n$/, "");
+  line.append(`${t("stepOf", k, session.stepCount)}: `, typed);
+  const slots = document.createElement("div");
+  slots.className = "handout-slots";
+  step.slots.forEach((value, i) => {
+    const cell = document.createElement("div");
+    cell.className = "handout-cell";
+    cell.dataset.inQueue = String(step.inQueue[i]);
+    const markers = [step.front === i ? "front" : "", step.rear === i ? "rear" : ""]
+      .filter(Boolean)
+      .map((name) => t("marker")[name]);
+    cell.append(`[${i}] `, value);
+    for (const marker of markers) {
+      const mark = document.createElement("span");
+      mark.className = "handout-marker";
+      mark.textContent = marker;
+      cell.append(mark);
+    }
+    slots.append(cell);
+  });
+  const words = document.createElement("p");
+  words.textContent = explain(step);
+  block.append(line, slots, words);
+  return block;
+}
