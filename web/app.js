@@ -198,11 +198,17 @@ function wire() {
     send(lines);
   });
   $("copy-link").addEventListener("click", copyLink);
+  // A link that waited for a question's answer opens in place of what
+  // drops the question unanswered.
+  const linkFirst = (action) => async () => {
+    if (!(await openWaitingLink())) action();
+  };
   $("new-session").addEventListener("click", async () => {
+    if (await openWaitingLink()) return;
     await newSession();
     $("line").focus();
   });
-  $("undo").addEventListener("click", undo);
+  $("undo").addEventListener("click", linkFirst(undo));
   $("play").addEventListener("click", togglePlay);
   for (const button of document.querySelectorAll("[data-example]"))
     button.addEventListener("click", () => {
@@ -229,10 +235,13 @@ function wire() {
     resetScore();
     $("predict").focus();
   });
-  $("predict").addEventListener("click", () => {
-    setPredicting(!isPredicting());
-    saveInAddress();
-  });
+  $("predict").addEventListener(
+    "click",
+    linkFirst(() => {
+      setPredicting(!isPredicting());
+      saveInAddress();
+    }),
+  );
   document.querySelector('[data-action="language"]').addEventListener("click", () => {
     useLanguage(language() === "el" ? "en" : "el", { remember: true });
     saveInAddress();

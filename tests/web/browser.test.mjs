@@ -671,11 +671,13 @@ describe("predict mode", () => {
     await predicting(page);
     await typeSession(page, "0\n1\n");
     const drawn = await page.evaluate(drawingInPage);
-    const link = await page.evaluate(async () => {
-      const share = await import("./share.js");
-      const input = await share.encodeInput(new TextEncoder().encode("0\n3\n8\n3\n9\n"));
-      return share.fragmentOf(input, 3, { lang: "en", predict: true });
-    });
+    const linkTo = (session) =>
+      page.evaluate(async (session) => {
+        const share = await import("./share.js");
+        const input = await share.encodeInput(new TextEncoder().encode(session));
+        return share.fragmentOf(input, 3, { lang: "en", predict: true });
+      }, session);
+    const link = await linkTo("0\n3\n8\n3\n9\n");
     await page.evaluate((fragment) => (location.hash = fragment), link);
     await new Promise((resolve) => setTimeout(resolve, 300));
     assert.ok(await page.$("[data-question]:not([hidden])"), "the question stays open");
@@ -684,6 +686,13 @@ describe("predict mode", () => {
     await page.waitForFunction(() => document.querySelector('[data-slot="1"]').textContent === "9");
     await settled(page);
     assert.equal(await page.$eval("#step", (e) => Number(e.max)), 3, "the link's session");
+    // Dropped unanswered, by New session, the question gives way to the link.
+    await typeSession(page, "1\n");
+    assert.ok(await page.$("[data-question]:not([hidden])"));
+    await page.evaluate((fragment) => (location.hash = fragment), await linkTo("0\n3\n6\n"));
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    await page.click("#new-session");
+    await page.waitForFunction(() => document.querySelector('[data-slot="0"]').textContent === "6");
     await page.close();
   });
 
