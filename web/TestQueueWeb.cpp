@@ -59,7 +59,7 @@ struct StepRecord {
   TSoura slots[QSIZE];        // the queue after the step
   std::int8_t front;
   std::int8_t rear;
-  std::uint8_t choice;  // as carried out
+  std::uint8_t choice;  // as carried out (the ending one: Session::endedWith)
   RoundOutcome outcome;
   ReadFailure failure;
   bool answer;
@@ -180,11 +180,13 @@ struct Session final : RoundListener {
   void choiceTaken(const MenuRound& round) override { readsElement = round.choice == 3; }
   void roundEnded(const MenuRound& round) override {
     readsElement = false;
+    // The page never ends the input, so a session ends on its ending
+    // choice: a step of its own, the queue unchanged.
     if (round.outcome == RoundOutcome::kEndingChoice ||
         round.outcome == RoundOutcome::kInputEnded) {
       ended = true;
       endedWith = round.choice;
-      return;
+      if (round.outcome == RoundOutcome::kInputEnded) return;
     }
     StepRecord step{};
     step.inputEnd = static_cast<std::uint32_t>(round.input.end);
@@ -257,7 +259,8 @@ void viewStep(const Session& session, std::size_t index, StepView* view) {
   const StepRecord& step = session.steps[index - 1];
   const TOura before = index == 1 ? kStartQueue : queueOf(session.steps[index - 2]);
   const TOura after = queueOf(step);
-  view->choice = step.choice;
+  const bool ending = step.outcome == RoundOutcome::kEndingChoice;
+  view->choice = ending ? session.endedWith : step.choice;
   view->inputBegin = index == 1 ? 0 : static_cast<std::int32_t>(session.steps[index - 2].inputEnd);
   view->inputEnd = static_cast<std::int32_t>(step.inputEnd);
   view->outputBegin =
@@ -390,16 +393,17 @@ EXPORT(tq_session_view) const StepView* tq_session_view(Session* session, std::s
 
 // Where Undo cuts the input, to take back the last step whole: where the
 // step before it ended, or where the last step ended when the menu has read
-// more than white space since (a choice 3 waiting for its element, the
-// choice that ended the session, or a line handed over only in part). The
-// cut may fall inside a line, when steps share one: the page then ends the
-// kept input with a line end of its own, so that none of it waits unsent.
+// more than white space since (a choice 3 waiting for its element, or a
+// line handed over only in part). The ending choice is a step, so an ended
+// session loses it. The cut may fall inside a line, when steps share one:
+// the page then ends the kept input with a line end of its own, so that
+// none of it waits unsent.
 EXPORT(tq_session_undo_cut) std::size_t tq_session_undo_cut(const Session* session) {
   const std::string& all = session->input.bytes();
   const std::size_t count = session->steps.size();
   const std::size_t lastEnd = count == 0 ? 0 : session->steps.back().inputEnd;
   const bool partLine = !all.empty() && all.back() != '\n';
-  if (session->ended || session->readsElement || partLine) return lastEnd;
+  if (!session->ended && (session->readsElement || partLine)) return lastEnd;
   return count > 1 ? session->steps[count - 2].inputEnd : 0;
 }
 

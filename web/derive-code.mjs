@@ -41,6 +41,7 @@ const ROUNDS = [
   ["printedArray", 0, "", "6\n"],
   ["choiceNotANumber", 1, "", "x\n"],
   ["choiceNotANumber", 0, ONE, "x\n"],
+  ["endingChoice", 0, "", "9\n"],
 ];
 
 const encoder = new TextEncoder();

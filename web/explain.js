@@ -96,6 +96,8 @@ export function explain(step) {
       return t("printedArray", step.slots.length);
     case "choiceNotANumber":
       return t("choiceNotANumber", noNumber, step.answer);
+    case "endingChoice":
+      return t("endingChoice", step.choice, LAST_CHOICE);
     default:
       return "";
   }
@@ -106,6 +108,7 @@ export function caption(step, total) {
   const where = t("stepOf", step.index, total);
   if (step.choice === null) return t("captionStart", where);
   if (step.outcome === "choiceNotANumber") return t("captionNoNumber", where);
+  if (step.outcome === "endingChoice") return t("captionEnd", where, step.choice);
   return t("captionChoice", where, step.choice, menuEntry(step.choice).name);
 }
 

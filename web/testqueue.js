@@ -235,7 +235,7 @@ class Session {
     for (let i = 0; i < this.slotCount; i++) slots.push(text(1 + i));
     return {
       index: k,
-      choice: raw.choice < 0 ? null : raw.choice,
+      choice: k === 0 ? null : raw.choice,
       outcome: raw.outcome < 0 ? "start" : this.outcomes[raw.outcome],
       answer: raw.answer === 1,
       input: [raw.inputBegin, raw.inputEnd],

@@ -243,6 +243,9 @@ const WORDS = {
     choiceNotANumber: (why, empty) =>
       `${why}, so the menu said so and answered choice 1: the queue is ` +
       `${empty ? "empty" : "not empty"}.`,
+    endingChoice: (n, last) =>
+      `${n} is no choice from 0 to ${last}, so the session ends here; the queue stays as it was.`,
+    captionEnd: (where, n) => `${where}: ${n}, the end`,
     captionStart: (where) => `${where}: before any choice`,
     captionNoNumber: (where) => `${where}: no number, answered as choice 1`,
     captionChoice: (where, choice, name) => `${where}: choice ${choice}, ${name}`,
@@ -522,6 +525,10 @@ const WORDS = {
     choiceNotANumber: (why, empty) =>
       `${why}, οπότε το μενού το είπε και απάντησε όπως στην επιλογή 1: η ουρά ` +
       `${empty ? "είναι κενή" : "δεν είναι κενή"}.`,
+    endingChoice: (n, last) =>
+      `Το ${n} δεν είναι επιλογή από 0 έως ${last}, οπότε η συνεδρία τελειώνει εδώ· η ουρά ` +
+      "μένει όπως ήταν.",
+    captionEnd: (where, n) => `${where}: ${n}, το τέλος`,
     captionStart: (where) => `${where}: πριν από την πρώτη επιλογή`,
     captionNoNumber: (where) => `${where}: όχι αριθμός, απάντηση όπως στην επιλογή 1`,
     captionChoice: (where, choice, name) => `${where}: επιλογή ${choice}, ${name}`,

@@ -257,7 +257,7 @@ describe("the wrap-around session, stepped through", () => {
     assertStep(seen, 9, "the wrap-around, by keyboard");
     assert.equal(
       await page.$eval("#step-caption", (e) => e.textContent),
-      "Step 9 of 19: choice 3, insert",
+      "Step 9 of 20: choice 3, insert",
     );
     // The step's own lines: its prompt, what was typed there, the answer.
     const marked = await page.$$eval("#console .line.marked", (lines) =>
@@ -357,6 +357,18 @@ describe("the code panel", () => {
       "shared lines",
     );
   });
+
+  // The ending choice is a step of its own, with its own lines, on a line
+  // of its own or after another choice, or an element, on one line.
+  for (const ending of ["0\n5 9\n", "0\n3 1\n4 7\n", "0\n1 -1\n", "0\nx 8\n", "3 2 12\n"])
+    test(`the ending choice lights its own lines: ${JSON.stringify(ending)}`, async () => {
+      const input = new TextEncoder().encode(ending);
+      await assertRanAsGcovSays(input, JSON.stringify(ending));
+      const model = await program.startSession();
+      model.send(new Uint8Array(0));
+      model.send(input);
+      assert.equal(model.step(model.stepCount).outcome, "endingChoice");
+    });
 
   test("the lines marked as run are gcov's at every step of roaming sessions", async () => {
     const seeds = [1, 2, 3, 4];

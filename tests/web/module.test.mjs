@@ -127,7 +127,16 @@ describe("Undo takes back one step at a time, and never sticks", () => {
     const kept = wholeLines(session.input(0, session.undoCut));
     return { kept, after: (await run(kept)).session };
   }
-  for (const text of ["1 2\n", "0\n3 4\n", "ab\n", "α\n", "3 1 3 2\n", "0\n1\n"]) {
+  for (const text of [
+    "1 2\n",
+    "0\n3 4\n",
+    "ab\n",
+    "α\n",
+    "3 1 3 2\n",
+    "0\n1\n",
+    "5 9\n",
+    "0\n3 4 -1\n",
+  ]) {
     test(`${JSON.stringify(text)}: one step fewer each press, down to none`, async () => {
       let bytes = encoder.encode(text);
       let steps = (await run(bytes)).session.stepCount;
@@ -172,9 +181,12 @@ describe("each step is the round the menu told of", () => {
       const events = roundEvents(input);
       const { session } = await run(input);
       const last = events[events.length - 1];
-      // The page never ends the input: a round the core ended there still waits.
+      // The page never ends the input: a round the core ended there still
+      // waits. An ending choice the session took is a step of its own.
       const settled = events.filter((e) => e.input[1] < input.length && e !== last).length;
-      assert.ok(session.stepCount >= settled && session.stepCount <= events.length - 1);
+      const most = session.ended ? events.length : events.length - 1;
+      assert.ok(session.stepCount >= settled && session.stepCount <= most);
+      if (session.ended) assert.equal(session.step(session.stepCount).outcome, "endingChoice");
       let before = { front: 0, rear: 0 };
       for (let k = 1; k <= session.stepCount; k++) {
         const step = session.step(k);
