@@ -61,7 +61,7 @@ export class CodePanel {
         line.dataset.file = file;
         line.dataset.line = String(i + 1);
         line.textContent = text;
-        pre.append(line, "\n");
+        pre.append(line); // a block of its own: no line end between, or lines double up
         this.#lines.set(`${file}:${i + 1}`, line);
       });
       this.#scroller.append(heading, pre);
@@ -83,7 +83,8 @@ export class CodePanel {
       }
     const queueLines = [...(ran.get(QUEUE_SOURCE) ?? [])].sort((a, b) => a - b);
     render(this.#where, words(functionOf(QUEUE_SOURCE, queueLines)));
-    const first = this.#lines.get(`${QUEUE_SOURCE}:${queueLines[0]}`);
+    // The queue's first lit line, or the menu's when the queue ran none.
+    const first = this.#lines.get(`${QUEUE_SOURCE}:${queueLines[0]}`) ?? this.#lit[0];
     if (first) {
       // Within the panel only: the page itself stays where it is.
       const box = this.#scroller.getBoundingClientRect();

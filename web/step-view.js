@@ -106,17 +106,22 @@ export function show(k, { mark = true } = {}) {
     ["rear", step.rear, step.rearBefore],
   ]) {
     const marker = document.querySelector(`[data-marker="${name}"]`);
+    // Stepping on into a step that wraps the marker round: it goes on
+    // forward, as the queue does, rather than back across every slot. The
+    // last wrap's animation ends first, at the old slot, so that a new one
+    // starts again and the move itself is no glide (CSS: no transition
+    // while wrapped), which some engines would run after the animation.
+    const wraps = step.index > 0 && step.index === drawn + 1 && index < before;
+    if (marker.dataset.wrapped) {
+      delete marker.dataset.wrapped;
+      void marker.offsetWidth;
+    }
     marker.dataset.index = String(index);
     marker.style.setProperty("--at", String(index));
     if (step.index > 0 && index !== before) marker.dataset.moved = "true";
     else delete marker.dataset.moved;
-    // Stepping on into a step that wraps the marker round: it goes on
-    // forward, as the queue does, rather than back across every slot.
-    const wraps = step.index > 0 && step.index === drawn + 1 && index < before;
-    delete marker.dataset.wrapped;
     if (wraps) {
       marker.style.setProperty("--from", String(before));
-      void marker.offsetWidth; // so that the animation starts again
       marker.dataset.wrapped = "true";
     }
   }

@@ -64,9 +64,10 @@ const WORDS = {
     send: "Send",
     menuGroup: "The menu: each button sends the lines you would type",
     sessionGroup: "The session",
-    undo: "Undo last line",
-    newSession: "New session",
-    openFile: "Open a file",
+    // The part in a "long-words" span gives way on a small screen.
+    undo: ["Undo", { text: " last line", className: "long-words" }],
+    newSession: ["New", { text: " session", className: "long-words" }],
+    openFile: ["Open", { text: " a file", className: "long-words" }],
     loading: "Loading the program…",
     moreLabel: "The menu, its words, and the raw output",
     menuHelpTitle: "The menu and its words",
@@ -347,9 +348,9 @@ const WORDS = {
     send: "Αποστολή",
     menuGroup: "Το μενού: κάθε κουμπί στέλνει τις γραμμές που θα γράφατε",
     sessionGroup: "Η συνεδρία",
-    undo: "Αναίρεση τελευταίας γραμμής",
-    newSession: "Νέα συνεδρία",
-    openFile: "Άνοιγμα αρχείου",
+    undo: ["Αναίρεση", { text: " τελευταίας γραμμής", className: "long-words" }],
+    newSession: ["Νέα", { text: " συνεδρία", className: "long-words" }],
+    openFile: ["Άνοιγμα", { text: " αρχείου", className: "long-words" }],
     loading: "Φόρτωση του προγράμματος…",
     moreLabel: "Το μενού, οι λέξεις του και η ακατέργαστη έξοδος",
     menuHelpTitle: "Το μενού και οι λέξεις του",
@@ -369,7 +370,10 @@ const WORDS = {
     saveOutput: "Αποθήκευση της εξόδου σε αρχείο",
     saveInput: "Αποθήκευση της εισόδου σε αρχείο",
     copyOutput: "Αντιγραφή της εξόδου",
-    copyLink: "Αντιγραφή συνδέσμου",
+    copyLink: [
+      { text: "Σύνδεσμος", className: "short-words" },
+      { text: "Αντιγραφή συνδέσμου", className: "long-words" },
+    ],
     linkText: "Ο σύνδεσμος της συνεδρίας",
     linkCopied: (n) => `Ο σύνδεσμος της συνεδρίας αντιγράφηκε: ${n} χαρακτήρες.`,
     linkCopiedFragment: (n) => [
@@ -597,12 +601,15 @@ export function t(key, ...args) {
 export function plain(word) {
   if (typeof word === "string") return word;
   return word
-    .map((part) => (typeof part === "string" ? part : (part.code ?? part.kbd ?? part.bold ?? "")))
+    .map((part) =>
+      typeof part === "string" ? part : (part.code ?? part.kbd ?? part.bold ?? part.text ?? ""),
+    )
     .join("");
 }
 
 // Puts a word into an element: strings as text, code as <code>, a key as
-// <kbd>, bold as <b>, a swatch as the legend's coloured square.
+// <kbd>, bold as <b>, a swatch as the legend's coloured square, and other
+// text with a class of its own in a <span>.
 export function render(element, word) {
   if (typeof word === "string") {
     element.textContent = word;
@@ -613,7 +620,7 @@ export function render(element, word) {
       if (typeof part === "string") return part;
       const tag = part.code ? "code" : part.kbd ? "kbd" : part.bold ? "b" : "span";
       const node = document.createElement(tag);
-      node.textContent = part.code ?? part.kbd ?? part.bold ?? "";
+      node.textContent = part.code ?? part.kbd ?? part.bold ?? part.text ?? "";
       if (part.className) node.className = part.className;
       if (part.swatch) node.className = `swatch ${part.swatch}`;
       return node;

@@ -21,6 +21,8 @@ import { explain } from "../../web/explain.js";
 import { loadTestQueue } from "../../web/testqueue.js";
 import {
   assertDrawn,
+  codeBesidePictureInPage,
+  wrapFramesInPage,
   drawingInPage,
   expectedDrawing,
   GREEK_LETTER,
@@ -410,6 +412,23 @@ describe("the code panel", () => {
     }
     await page.close();
   });
+
+  for (const [width, height] of [
+    [1024, 768],
+    [1280, 800],
+    [1366, 768],
+    [1920, 1080],
+  ])
+    test(`at ${width}×${height} the slots, the words, a lit code line and the line box show at once`, async () => {
+      const page = await openPage({ width, height });
+      for (const line of ["0", "3 1", "3 2", "4", "5", "2", "1 -1"]) {
+        await typeSession(page, `${line}\n`);
+        const { out, spacing } = await page.evaluate(codeBesidePictureInPage);
+        assert.deepEqual(out, [], `after ${line}`);
+        assert.ok(spacing <= 1.75, `code lines ${spacing.toFixed(2)} font sizes apart`);
+      }
+      await page.close();
+    });
 
   test("on a phone the panel is folded until it is opened", async () => {
     const page = await openPage({ width: 390, height: 844, scale: 2 });
@@ -1245,30 +1264,7 @@ describe("on a phone and in a zoomed window", () => {
 // Where rear stands, frame by frame, as Next shows the step that wraps it
 // from slot 4 to slot 0: in the row, its middle's x and whether it shows;
 // on the ring, its angle round the ring's middle, clockwise from the top.
-async function wrapFrames(page) {
-  return page.evaluate(async () => {
-    const marker = document.querySelector('[data-marker="rear"]');
-    const slots = document.getElementById("slots").getBoundingClientRect();
-    const where = () => {
-      const box = marker.getBoundingClientRect();
-      const x = (box.left + box.right) / 2 - (slots.left + slots.right) / 2;
-      const y = (box.top + box.bottom) / 2 - (slots.top + slots.bottom) / 2;
-      return {
-        x: (box.left + box.right) / 2,
-        angle: (Math.atan2(x, -y) * 180) / Math.PI,
-        shows: Number(getComputedStyle(marker).opacity) > 0.5,
-      };
-    };
-    const frames = [where()];
-    document.getElementById("next").click();
-    const started = performance.now();
-    while (performance.now() - started < 600) {
-      await new Promise(requestAnimationFrame);
-      frames.push(where());
-    }
-    return frames;
-  });
-}
+const wrapFrames = (page) => page.evaluate(wrapFramesInPage);
 
 test("a marker that wraps round goes on forward, in the row and on the ring", async () => {
   const page = await openPage();

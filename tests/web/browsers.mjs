@@ -70,6 +70,7 @@ function puppeteerPage(page) {
       await page.keyboard.press("Enter");
     },
     evaluate: (fn, ...args) => page.evaluate(fn, ...args),
+    resize: (width, height) => page.setViewport({ width, height }),
     close: () => page.close(),
   };
 }
@@ -164,6 +165,8 @@ export async function webkitEngine() {
           });
         },
         evaluate,
+        // The window's outer size: the page gets a little less.
+        resize: (width, height) => call("POST", `${at}/window/rect`, { width, height }),
         async close() {
           await call("DELETE", at);
           sessions.splice(sessions.indexOf(sessionId), 1);
@@ -396,6 +399,66 @@ export async function paste(page, data) {
       );
   }, data);
   await settled(page);
+}
+
+// In the page: where the rear marker is, frame by frame, for 600 ms after
+// Next is pressed: its middle across, its angle round the ring's middle,
+// and whether it shows.
+export async function wrapFramesInPage() {
+  const marker = document.querySelector('[data-marker="rear"]');
+  const slots = document.getElementById("slots").getBoundingClientRect();
+  const where = () => {
+    const box = marker.getBoundingClientRect();
+    const x = (box.left + box.right) / 2 - (slots.left + slots.right) / 2;
+    const y = (box.top + box.bottom) / 2 - (slots.top + slots.bottom) / 2;
+    return {
+      x: (box.left + box.right) / 2,
+      angle: (Math.atan2(x, -y) * 180) / Math.PI,
+      shows: Number(getComputedStyle(marker).opacity) > 0.5,
+    };
+  };
+  const frames = [where()];
+  document.getElementById("next").click();
+  const started = performance.now();
+  while (performance.now() - started < 600) {
+    await new Promise(requestAnimationFrame);
+    frames.push(where());
+  }
+  return frames;
+}
+
+// In the page: which of what a step is read by are out of view without
+// scrolling (the slots, the explanation, the line box, and at least one
+// of the code lines the step lit, in the window and in the code's box),
+// and how far apart two code lines are, in font sizes.
+export function codeBesidePictureInPage() {
+  const inWindow = (e) => {
+    const box = e.getBoundingClientRect();
+    return (
+      box.height > 0 &&
+      box.top >= 0 &&
+      box.bottom <= innerHeight &&
+      box.left >= 0 &&
+      box.right <= innerWidth
+    );
+  };
+  const scroller = document.querySelector("[data-code-lines]").getBoundingClientRect();
+  const litInView = [...document.querySelectorAll(".code-line[data-ran]")].some((line) => {
+    const box = line.getBoundingClientRect();
+    return inWindow(line) && box.top >= scroller.top && box.bottom <= scroller.bottom;
+  });
+  const out = [
+    ...[...document.querySelectorAll("[data-slot]")]
+      .filter((e) => !inWindow(e))
+      .map((e) => `slot ${e.dataset.slot}`),
+    ...["explanation", "line"].filter((id) => !inWindow(document.getElementById(id))),
+    ...(litInView ? [] : ["a lit code line"]),
+  ];
+  const [first, second] = document.querySelectorAll(".code-line");
+  const spacing =
+    (second.getBoundingClientRect().top - first.getBoundingClientRect().top) /
+    parseFloat(getComputedStyle(first).fontSize);
+  return { out, spacing };
 }
 
 // In the page: every pair of the things a learner reads or presses that

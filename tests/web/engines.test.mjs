@@ -2,8 +2,9 @@
 // engine of Safari and of every browser on an iPad or iPhone. In each,
 // every plain-text session file typed line by line gives the native
 // program's output, the wrap-around session is drawn right at every step
-// with the code lines gcov says it ran, predict mode asks and scores, and
-// the page in Greek has no English left. (browser.test.mjs tests the page
+// with the code lines gcov says it ran, predict mode asks and scores, Undo
+// takes back a step at a time, a marker wraps round forward, the code sits
+// beside the picture, and the page in Greek has no English left. (browser.test.mjs tests the page
 // in Chromium in full.)
 //
 // WebKit runs on a display: run this under xvfb-run.
@@ -14,6 +15,7 @@ import { after, before, describe, test } from "node:test";
 import { serve } from "../../web/serve.mjs";
 import {
   assertDrawn,
+  codeBesidePictureInPage,
   drawingInPage,
   LATIN_WORD,
   firefoxEngine,
@@ -22,6 +24,7 @@ import {
   untilStill,
   webkitEngine,
   wordsOutsideExceptions,
+  wrapFramesInPage,
 } from "./browsers.mjs";
 import {
   SITE,
@@ -131,6 +134,47 @@ for (const [name, start] of [
           .click(),
       );
       assert.deepEqual(await verdict(), ["right", "2 of 3", "6"]);
+    });
+
+    test("Undo takes back a step at a time, down to none, the ending choice too", async () => {
+      await page.open(`${origin}/`);
+      await typeSession(page, "0\n3 1 5 9\n");
+      const steps = () =>
+        page.evaluate(async () => {
+          await new Promise((resolve) => setTimeout(resolve, 50));
+          while (document.body.dataset.busy)
+            await new Promise((resolve) => setTimeout(resolve, 20));
+          return Number(document.getElementById("step").max);
+        });
+      for (let left = 3; left >= 0; left--) {
+        await page.evaluate(() => document.getElementById("undo").click());
+        assert.equal(await steps(), left);
+      }
+      await typeSession(page, "3\n8\n");
+      assert.equal(await steps(), 1, "the session goes on");
+    });
+
+    test("a marker that wraps round goes on forward, never back across the slots", async () => {
+      await page.open(`${origin}/`);
+      await typeSession(page, "3\n1\n3\n2\n3\n3\n4\n3\n4\n3\n5\n");
+      await page.evaluate(() => document.getElementById("previous").click());
+      await new Promise((resolve) => setTimeout(resolve, 500));
+      const row = (await page.evaluate(wrapFramesInPage)).filter((f) => f.shows);
+      const drops = row.filter((f, i) => i > 0 && f.x < row[i - 1].x - 1).length;
+      assert.ok(drops <= 1, `it went back ${drops} times: ${row.map((f) => Math.round(f.x))}`);
+      assert.ok(row.at(-1).x < row[0].x, "it ends at slot 0");
+    });
+
+    test("on a laptop the slots, the words, a lit code line and the line box show at once", async () => {
+      await page.resize(1280, 900);
+      await page.open(`${origin}/`);
+      for (const line of ["0", "3 1", "4", "2"]) {
+        await typeSession(page, `${line}\n`);
+        await new Promise((resolve) => setTimeout(resolve, 100));
+        const { out, spacing } = await page.evaluate(codeBesidePictureInPage);
+        assert.deepEqual(out, [], `after ${line}`);
+        assert.ok(spacing <= 1.75, `code lines ${spacing.toFixed(2)} font sizes apart`);
+      }
     });
 
     test("in Greek: no Latin word outside the exceptions, mid-session and ended", async () => {

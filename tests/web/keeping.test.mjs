@@ -19,6 +19,7 @@ import { explain } from "../../web/explain.js";
 import { loadTestQueue } from "../../web/testqueue.js";
 import {
   crowdingInPage,
+  showStepInPage,
   launchChromium,
   openChromiumPage,
   paste,
@@ -457,6 +458,89 @@ describe("every screen", () => {
           }
           await page.close();
         }
+    });
+
+  // Every full state, one for each slot front may be at, reached by taking
+  // one element out and putting one in: front and rear on neighbouring
+  // slots, wrapped round or not.
+  const FULL = "0\n3\n11\n3\n-2147483648\n3\n33\n3\n44\n";
+  const TURN = "4\n3\n-2147483648\n";
+  const FULL_STEPS = [5, 7, 9, 11, 13]; // the steps where front is 0, 1, 2, 3 and 4
+  const DRAWING_SIZES = [
+    [320, 568, 1],
+    [320, 256, 1],
+    [640, 360, 2], // 1280 by 720 at 200 %
+    [844, 390, 1],
+    ...SIZES,
+  ];
+  for (const [width, height, scale] of DRAWING_SIZES)
+    test(`${width}×${height} at ${scale}×: every full state is drawn with nothing overlapping or off the screen`, async () => {
+      for (const view of ["row", "ring"]) {
+        const page = await openPage({ width, height, scale, motion: "reduce" });
+        await paste(page, FULL + TURN.repeat(4));
+        if (view === "ring") await page.click("#ring-view");
+        for (const [front, k] of FULL_STEPS.entries()) {
+          await page.evaluate(showStepInPage, k);
+          const where = `${width}×${height}, ${view}, front ${front}`;
+          const drawn = await page.evaluate(() => ({
+            front: document.querySelector('[data-marker="front"]').dataset.index,
+            rear: document.querySelector('[data-marker="rear"]').dataset.index,
+          }));
+          assert.deepEqual(drawn, { front: String(front), rear: String((front + 4) % 5) }, where);
+          const { overlaps } = await page.evaluate(crowdingInPage);
+          assert.deepEqual(overlaps, [], where);
+          const sideways = await page.evaluate(() =>
+            [...document.querySelectorAll("[data-slot], .index, [data-marker]")]
+              .filter((e) => {
+                const box = e.getBoundingClientRect();
+                return box.left < 0 || box.right > innerWidth;
+              })
+              .map((e) => e.dataset.marker ?? e.dataset.slot ?? e.textContent),
+          );
+          assert.deepEqual(sideways, [], `${where}: off the screen`);
+        }
+        await page.close();
+      }
+    });
+
+  // Below 576 pixels tall, and on a phone upright: the menu and the
+  // session's buttons, as well as the line box and the status, without
+  // scrolling the page. (320×256 has no room for them beside the array.)
+  for (const [width, height, scale] of [
+    [320, 568, 1],
+    [390, 844, 2],
+    [640, 360, 2],
+    [640, 330, 2],
+    [844, 390, 1],
+    [844, 390, 2],
+  ])
+    test(`${width}×${height} at ${scale}×: the toolbar stays in view`, async () => {
+      for (const lang of ["en", "el"]) {
+        const page = await openPage({ width, height, scale, url: `${origin}/#lang=${lang}` });
+        await typeSession(page, "0\n3\n1\n3\n2\n");
+        const out = await page.evaluate(() =>
+          [
+            "#undo",
+            "#new-session",
+            "#copy-link",
+            ".file-button",
+            '[data-choice="0"]',
+            "#line",
+            "#status",
+          ].filter((selector) => {
+            const box = document.querySelector(selector).getBoundingClientRect();
+            return (
+              box.height === 0 ||
+              box.top < 0 ||
+              box.bottom > innerHeight ||
+              box.left < 0 ||
+              box.right > innerWidth
+            );
+          }),
+        );
+        assert.deepEqual(out, [], `${width}×${height} in ${lang}`);
+        await page.close();
+      }
     });
 
   test("at 1280×800 the array fills its pane: slot text of 24 px at least", async () => {
