@@ -354,7 +354,44 @@ describe("what the program waits for, as the module tells it", () => {
   }
 });
 
+describe("a character that a choice's read cuts short is named whole", () => {
+  for (const [name, character] of [
+    ["two bytes", "é"],
+    ["three bytes", "€"],
+    ["four bytes", "😀"],
+  ])
+    test(`${name}: ${character}`, async () => {
+      const { session } = await run(`${character}\n`);
+      const said = explain(session.step(1));
+      assert.ok(said.includes(`(the first byte of “${character}”)`), said);
+    });
+});
+
 describe("the session in the page's address", () => {
+  // The largest input whose link fits, of bytes that do not compress:
+  // with its step and settings too, the link is no longer than the longest.
+  test("a link keeps room for its step and its settings", async () => {
+    const randomBytes = (n) => {
+      const bytes = new Uint8Array(n);
+      for (let i = 0, x = 1; i < n; i++) {
+        x = (Math.imul(x, 1103515245) + 12345) >>> 0;
+        bytes[i] = x >>> 24;
+      }
+      return bytes;
+    };
+    const settings = { lang: "el", predict: true };
+    let [fits, over] = [LONGEST_LINK / 2, LONGEST_LINK];
+    assert.notEqual(await encodeSession(randomBytes(fits), 9_999_999, settings), null);
+    assert.equal(await encodeSession(randomBytes(over), 9_999_999, settings), null);
+    while (over - fits > 1) {
+      const size = Math.floor((fits + over) / 2);
+      if ((await encodeSession(randomBytes(size), 9_999_999, settings)) === null) over = size;
+      else fits = size;
+    }
+    const link = await encodeSession(randomBytes(fits), 9_999_999, settings);
+    assert.ok(link.length - 1 <= LONGEST_LINK, `${link.length - 1} characters after the #`);
+  });
+
   const cases = [
     ["a typed session", encoder.encode("0\n3\n7\n5\n"), 3],
     ["every byte value", Uint8Array.from({ length: 256 }, (_, i) => i), 0],
