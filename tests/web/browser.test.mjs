@@ -697,6 +697,42 @@ describe("predict mode", () => {
     await again.close();
   });
 
+  test("a line of several steps asks nothing, and a paste of one line neither", async () => {
+    const page = await openPage();
+    await predicting(page);
+    await typeSession(page, "0\n");
+    for (const [how, lines, steps] of [
+      ["typed", "1 2\n", 3],
+      ["typed", "3 4 4\n", 5],
+      ["pasted", "1\n", 6],
+    ]) {
+      if (how === "typed") await typeSession(page, lines);
+      else await paste(page, lines);
+      await untilStill(page);
+      assert.equal(await page.$("[data-question]:not([hidden])"), null, `${how} ${lines}`);
+      assert.equal(await page.$eval("#step", (e) => Number(e.max)), steps, `${how} ${lines}`);
+    }
+    await page.close();
+  });
+
+  test("the verdict shows beside its own step only", async () => {
+    const page = await openPage();
+    await predicting(page);
+    await typeSession(page, "0\n3\n5\n");
+    await answerIn(page, "1");
+    await settled(page);
+    const verdictShown = () => page.$eval("[data-verdict]", (e) => !e.hidden);
+    assert.equal(await verdictShown(), true, "at step 2");
+    await page.click("#previous");
+    assert.equal(await verdictShown(), false, "at step 1");
+    await page.click("#previous");
+    assert.equal(await verdictShown(), false, "at step 0");
+    await page.click("#next");
+    await page.click("#next");
+    assert.equal(await verdictShown(), true, "at step 2 again");
+    await page.close();
+  });
+
   test("a link opened while a question is open waits for the answer", async () => {
     const page = await openPage();
     await predicting(page);
