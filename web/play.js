@@ -12,7 +12,7 @@ export const STEP_TIMES = [2000, 1200, 700, 350];
 
 let timer = null;
 
-export const isPlaying = () => timer !== null;
+const isPlaying = () => timer !== null;
 
 export function togglePlay() {
   if (isPlaying()) return pause();
