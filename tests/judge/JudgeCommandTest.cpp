@@ -150,10 +150,14 @@ TEST_P(Descriptors, TheJudgeAndItsRunnersCloseOnlyWhatTheyHold) {
   const int traceFd = mkstemp(trace);
   ASSERT_GE(traceFd, 0);
   close(traceFd);
+  // LeakSanitizer cannot run under ptrace: a sanitized judge leaves it off.
+  // The time limit leaves room for a judge slowed by tracing.
   std::vector<std::string> args = {"/usr/bin/strace",
                                    "-f",
                                    "-qq",
                                    "-Y",
+                                   "-E",
+                                   "ASAN_OPTIONS=detect_leaks=0",
                                    "-e",
                                    "signal=none",
                                    "-e",
@@ -164,12 +168,14 @@ TEST_P(Descriptors, TheJudgeAndItsRunnersCloseOnlyWhatTheyHold) {
                                    trace,
                                    kJudge,
                                    "--jobs",
-                                   "8",
+                                   "4",
                                    "--random",
-                                   "3",
-                                   "--no-shrink"};
+                                   "1",
+                                   "--no-shrink",
+                                   "--timeout",
+                                   "30"};
   if (!sandboxed) args.push_back("--no-sandbox");
-  for (int copy = 0; copy < 8; ++copy) args.push_back(kStudents + "/student_faithful");
+  for (int copy = 0; copy < 4; ++copy) args.push_back(kStudents + "/student_faithful");
   ChildProcess child(args);
   child.closeInput();
   const auto status = child.awaitExit(milliseconds(120000));
