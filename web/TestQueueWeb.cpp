@@ -49,7 +49,7 @@ enum class WaitsFor : std::int32_t {
   kNothing,  // the session has ended
 };
 
-// What the session notes of each round but the last: 48 bytes.
+// What the session notes of each round it draws as a step: 48 bytes.
 struct StepRecord {
   std::uint32_t inputEnd;     // input taken by the end of the step
   std::uint32_t outputEnd;    // output written by then
@@ -180,14 +180,14 @@ struct Session final : RoundListener {
   void choiceTaken(const MenuRound& round) override { readsElement = round.choice == 3; }
   void roundEnded(const MenuRound& round) override {
     readsElement = false;
-    // The page never ends the input, so a session ends on its ending
-    // choice: a step of its own, the queue unchanged.
     if (round.outcome == RoundOutcome::kEndingChoice ||
         round.outcome == RoundOutcome::kInputEnded) {
       ended = true;
       endedWith = round.choice;
-      if (round.outcome == RoundOutcome::kInputEnded) return;
     }
+    // The ending choice is a step of its own, the queue unchanged; input
+    // that ends before a choice (which the page never sends) is none.
+    if (round.outcome == RoundOutcome::kInputEnded) return;
     StepRecord step{};
     step.inputEnd = static_cast<std::uint32_t>(round.input.end);
     step.outputEnd = static_cast<std::uint32_t>(round.output.end);

@@ -203,11 +203,13 @@ function wire() {
   const linkFirst = (action) => async () => {
     if (!(await openWaitingLink())) action();
   };
-  $("new-session").addEventListener("click", async () => {
-    if (await openWaitingLink()) return;
-    await newSession();
-    $("line").focus();
-  });
+  $("new-session").addEventListener(
+    "click",
+    linkFirst(async () => {
+      await newSession();
+      $("line").focus();
+    }),
+  );
   $("undo").addEventListener("click", linkFirst(undo));
   $("play").addEventListener("click", togglePlay);
   for (const button of document.querySelectorAll("[data-example]"))

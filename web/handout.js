@@ -6,11 +6,12 @@
 import { explain } from "./explain.js";
 import { $ } from "./page-dom.js";
 import { currentSession, shownText } from "./page-session.js";
+import { markersAt } from "./step-view.js";
 import { t } from "./words.js";
 
 // A printed handout of more steps than this would run to hundreds of
 // pages; the rest is named, not drawn.
-export const HANDOUT_STEPS = 300;
+const HANDOUT_STEPS = 300;
 
 export function watchPrinting() {
   window.addEventListener("beforeprint", makeHandout);
@@ -19,7 +20,7 @@ export function watchPrinting() {
   });
 }
 
-export function makeHandout() {
+function makeHandout() {
   const session = currentSession();
   if (!session) return;
   const count = session.stepCount;
@@ -51,14 +52,11 @@ function stepBlock(session, k) {
     const cell = document.createElement("div");
     cell.className = "handout-cell";
     cell.dataset.inQueue = String(step.inQueue[i]);
-    const markers = [step.front === i ? "front" : "", step.rear === i ? "rear" : ""]
-      .filter(Boolean)
-      .map((name) => t("marker")[name]);
     cell.append(`[${i}] `, value);
-    for (const marker of markers) {
+    for (const name of markersAt(step, i)) {
       const mark = document.createElement("span");
       mark.className = "handout-marker";
-      mark.textContent = marker;
+      mark.textContent = t("marker")[name];
       cell.append(mark);
     }
     slots.append(cell);

@@ -8,7 +8,7 @@ import { currentSession } from "./page-session.js";
 import { shownStep, stepTo } from "./step-view.js";
 
 // The speeds the slider offers, in milliseconds a step, slowest first.
-export const STEP_TIMES = [2000, 1200, 700, 350];
+const STEP_TIMES = [2000, 1200, 700, 350];
 
 let timer = null;
 

@@ -7,7 +7,7 @@
 // page that frames this one is told each verdict.
 
 import { $ } from "./page-dom.js";
-import { answerWords, printoutWords, questionText, takesSlots } from "./predict.js";
+import { answerWords, buttonText, questionText, takesSlots } from "./predict.js";
 import { plain, render, t } from "./words.js";
 
 let predicting = false; // a typed step asks before it shows
@@ -35,7 +35,7 @@ export function openQuestion(asked) {
       button.type = "button";
       button.dataset.answer = answer;
       if (asked.printouts) button.className = "printout";
-      button.textContent = answerText(asked, answer);
+      button.textContent = buttonText(asked, answer);
       return button;
     }),
   );
@@ -50,10 +50,6 @@ export function openQuestion(asked) {
   }
   $("slots").dataset.asking = String(takesSlots(asked));
 }
-
-// A button's text: a printout as it will be printed, or its word.
-const answerText = (asked, answer) =>
-  asked.printouts ? printoutWords(asked.printouts[answer]) : t("answer")[answer];
 
 // The focus goes to the answers' group, which names the question: from
 // there the slots and the buttons are a Tab away.
@@ -132,7 +128,7 @@ export function rewordQuestion() {
     render($("question-text"), questionText(question));
     $("answers").setAttribute("aria-label", plain(questionText(question)));
     for (const button of $("answers").querySelectorAll("[data-answer]"))
-      button.textContent = answerText(question, button.dataset.answer);
+      button.textContent = buttonText(question, button.dataset.answer);
   }
   updateScore();
 }

@@ -106,12 +106,16 @@ export function questionText(asked) {
   }
 }
 
+// A button's text: a printout as it will be printed (or that it prints
+// nothing), or its word.
+export function buttonText(asked, answer) {
+  if (!asked.printouts) return t("answer")[answer];
+  const text = asked.printouts[answer];
+  return text === "" ? t("printsNothing") : text;
+}
+
 // An answer in words: a slot, a printout, or one of the buttons.
 export function answerWords(asked, answer) {
   if (/^\d+$/.test(answer)) return t("slotAnswer", answer);
-  if (asked.printouts) return printoutWords(asked.printouts[answer]);
-  return t("quote", t("answer")[answer]);
+  return asked.printouts ? buttonText(asked, answer) : t("quote", buttonText(asked, answer));
 }
-
-// A printout as a button shows it: its text, or that it writes nothing.
-export const printoutWords = (text) => (text === "" ? t("printsNothing") : text);

@@ -6,28 +6,28 @@
 
 import { t } from "./words.js";
 
-export function fullTest(rear, front, slotCount) {
+function fullTest(rear, front, slotCount) {
   const next = (rear + 1) % slotCount;
   return t("fullTest", rear, slotCount, next, front, next === front);
 }
 
-export const emptyTest = (front, rear) => t("emptyTest", front, rear, front === rear);
+const emptyTest = (front, rear) => t("emptyTest", front, rear, front === rear);
 
 // The test a step made, or null: choices 1 and 2, an insert (which the full
 // test lets in), a removal (which the empty test lets out) and a choice that
 // was no number (answered as choice 1). On the queue before the step.
 export function testOf(step) {
-  const before = [step.frontBefore, step.rearBefore];
+  const { frontBefore: front, rearBefore: rear } = step;
   switch (step.outcome) {
     case "answeredFull":
     case "inserted":
     case "refusedFull":
-      return fullTest(before[1], before[0], step.slots.length);
+      return fullTest(rear, front, step.slots.length);
     case "answeredEmpty":
     case "removed":
     case "nothingToRemove":
     case "choiceNotANumber":
-      return emptyTest(...before);
+      return emptyTest(front, rear);
     default:
       return null;
   }

@@ -43,6 +43,9 @@ function writtenBy(k) {
   return (i) => at.has(i) && at.get(i) <= k;
 }
 
+// The markers at slot i in a step: "front", "rear", both or neither.
+export const markersAt = (step, i) => ["front", "rear"].filter((name) => step[name] === i);
+
 export const shownStep = () => shown;
 export const isFollowing = () => following;
 export function follow(on = true) {
@@ -95,8 +98,7 @@ export function show(k, { mark = true } = {}) {
     slot.dataset.inQueue = String(step.inQueue[i]);
     if (step.changedSlot === i) slot.dataset.changed = "true";
     else delete slot.dataset.changed;
-    const here = [step.front === i ? "front" : "", step.rear === i ? "rear" : ""].filter(Boolean);
-    const names = here.map((name) => t(`${name}Name`));
+    const names = markersAt(step, i).map((name) => t(`${name}Name`));
     const state = step.inQueue[i] ? "inQueue" : written(i) ? "stale" : "unwritten";
     if (state !== "inQueue") outside[state] = true;
     slot.closest(".cell").setAttribute("aria-label", t("slot", i, step.slots[i], state, names));
