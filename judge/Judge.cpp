@@ -33,6 +33,7 @@ struct Outcome {
   Verdict verdict = Verdict::Pass;
   std::string detail;
   RunResult run;
+  Difference difference{true, 0, 0, 0, 0};  // where its output parts from the reference's
 };
 
 constexpr const char* kWritesToStderr = "it writes to standard error";
@@ -60,6 +61,7 @@ std::string signalName(int signal) {
 Outcome compare(RunResult run, const ReferenceRun& expected, const JudgeSettings& settings) {
   const RunLimits& limits = settings.limits;
   Outcome outcome;
+  outcome.difference = firstDifference(expected, run.output, settings.strict);
   switch (run.ending) {
     case RunResult::Ending::NotStarted:
       outcome.verdict = Verdict::Error;
@@ -83,8 +85,7 @@ Outcome compare(RunResult run, const ReferenceRun& expected, const JudgeSettings
         outcome.detail =
             "exit status " + std::to_string(run.value) + ", not " + std::to_string(expected.status);
       }
-      if (const Difference difference = firstDifference(expected, run.output, settings.strict);
-          !difference.same) {
+      if (const Difference& difference = outcome.difference; !difference.same) {
         outcome.verdict = Verdict::Fail;
         outcome.detail = "the output differs from round " + std::to_string(difference.step) +
                          (outcome.detail.empty() ? "" : "; " + outcome.detail);
@@ -135,6 +136,26 @@ RunLimits limitsFor(const RunLimits& base, const ReferenceRun& expected) {
   return limits;
 }
 
+// The behaviour a failed run breaks. A round laid out unusually (blank
+// lines, blanks, CRLF) is charged to layout only when the program passes it
+// with the session laid out plainly; else to what the round does. That
+// takes one more run, of failures in such rounds only.
+Behaviour failedBehaviour(const std::string& input, const ReferenceRun& expected,
+                          const Outcome& failed, ProgramRunner& runner,
+                          const JudgeSettings& settings) {
+  const Behaviour behaviour = behaviourOfFailure(expected, input, failed.difference);
+  if (behaviour != Behaviour::kLayout) return behaviour;
+  const std::optional<std::string> plain = plainLayout(expected, input);
+  if (!plain) return behaviour;
+  const ReferenceRun reference = runReference(*plain);
+  const Outcome again =
+      compare(runner.run(*plain, limitsFor(settings.limits, reference)), reference, settings);
+  if (again.verdict == Verdict::Pass || again.difference.same ||
+      again.difference.step != failed.difference.step)
+    return behaviour;
+  return behaviourOfFailure(reference, *plain, again.difference);
+}
+
 // A shrunk session must ask only what its session asked: a default one
 // stays fixed for every program, a teacher's keeps its ending.
 bool admissible(const ReferenceRun& run, const Session& original, const ReferenceRun& originalRun) {
@@ -157,9 +178,11 @@ bool admissible(const ReferenceRun& run, const Session& original, const Referenc
 // Shrinks a failing session and explains it. detail becomes the shrunk
 // session's own, so that the summary line and the explanation speak of the
 // same session and round.
+// With a behaviour, the shrunk session must fail that behaviour still.
 Counterexample shrinkAndExplain(const Session& session, const Outcome& failed,
                                 const ReferenceRun& expected, ProgramRunner& runner,
-                                const JudgeSettings& settings, std::string* detail) {
+                                const JudgeSettings& settings, std::optional<Behaviour> behaviour,
+                                std::string* detail) {
   Outcome last = failed;
   std::string input = session.input;
   Counterexample example;
@@ -178,6 +201,9 @@ Counterexample shrinkAndExplain(const Session& session, const Outcome& failed,
       // It must fail the same way: a crash stays a crash, and a timeout a
       // timeout, each try with a timeout of its own.
       if (outcome.verdict != failed.verdict) return false;
+      if (behaviour &&
+          failedBehaviour(candidate, reference, outcome, runner, settings) != *behaviour)
+        return false;
       last = std::move(outcome);
       return true;
     };
@@ -203,7 +229,7 @@ Counterexample shrinkAndExplain(const Session& session, const Outcome& failed,
   example.actual = last.run.output;
   example.expectedStatus = reference.status;
   if (last.run.ending == RunResult::Ending::Exited) example.actualStatus = last.run.value;
-  example.step = firstDifference(reference, last.run.output, settings.strict).step;
+  example.step = last.difference.step;
   std::string how = last.verdict == Verdict::Fail && last.run.value != reference.status
                         ? "your program exits with status " + std::to_string(last.run.value) +
                               ", the reference with " + std::to_string(reference.status)
@@ -218,6 +244,27 @@ Counterexample shrinkAndExplain(const Session& session, const Outcome& failed,
       stderrQuoted(last.run);
   *detail = last.detail;
   return example;
+}
+
+// A program's marks: each behaviour that some session tries passes unless a
+// session's first difference fell in it; one that could not run passes none.
+void markBehaviours(ProgramVerdict* verdict,
+                    const std::array<std::size_t, kBehaviourCount>& failedSessions,
+                    const std::array<std::size_t, kBehaviourCount>& tried, const Weights& weights,
+                    bool ran) {
+  verdict->scored = true;
+  verdict->score = 0;
+  verdict->maxScore = 0;
+  for (std::size_t b = 0; b < kBehaviourCount; ++b) {
+    BehaviourResult& result = verdict->behaviours[b];
+    result.sessions = tried[b];
+    result.failed = failedSessions[b];
+    result.passed = ran && result.failed == 0;
+    result.weight = weights[b];
+    if (tried[b] == 0) continue;
+    verdict->maxScore += weights[b];
+    if (result.passed) verdict->score += weights[b];
+  }
 }
 
 }  // namespace
@@ -236,6 +283,8 @@ const char* verdictName(Verdict verdict) {
       return "crash";
     case Verdict::Error:
       return "error";
+    case Verdict::CompileError:
+      return "compile-error";
   }
   return "?";
 }
@@ -329,6 +378,16 @@ unsigned runUserBase(const JudgeSettings& settings, const SandboxPlan& plan) {
 std::vector<ProgramVerdict> judgePrograms(const std::vector<std::string>& programs,
                                           const std::vector<Session>& sessions,
                                           const SandboxPlan& plan, const JudgeSettings& settings) {
+  std::vector<Submission> submissions;
+  for (const std::string& program : programs) submissions.push_back({program, program, ""});
+  return judgeSubmissions(submissions, sessions, plan, settings);
+}
+
+std::vector<ProgramVerdict> judgeSubmissions(const std::vector<Submission>& submissions,
+                                             const std::vector<Session>& sessions,
+                                             const SandboxPlan& plan, const JudgeSettings& settings,
+                                             JudgeTiming* timing) {
+  const auto started = std::chrono::steady_clock::now();
   const int jobs = std::max(settings.jobs, 1);
   const unsigned userBase = runUserBase(settings, plan);
   const RunUsers users(userBase, jobs);
@@ -348,15 +407,65 @@ std::vector<ProgramVerdict> judgePrograms(const std::vector<std::string>& progra
     std::call_once(made[s], [&] { expected[s] = runReference(sessions[s].input); });
     return expected[s];
   };
+  // Which behaviours some session tries: those alone are marked.
+  std::array<std::size_t, kBehaviourCount> tried{};
+  if (settings.score)
+    for (std::size_t s = 0; s < sessions.size(); ++s) {
+      const auto inSession = behavioursTried(reference(s), sessions[s].input);
+      for (std::size_t b = 0; b < kBehaviourCount; ++b) tried[b] += inSession[b] ? 1 : 0;
+    }
 
-  const std::size_t count = programs.size();
+  const std::size_t count = submissions.size();
   std::vector<ProgramVerdict> verdicts(count);
-  std::vector<std::atomic<std::size_t>> firstFailure(count);
-  std::vector<std::vector<Outcome>> failures(count, std::vector<Outcome>(sessions.size()));
+  std::vector<std::string> programs(count);
+  // Sources are built first, on the workers, as their users.
+  std::optional<BuildFolder> builds;
   for (std::size_t p = 0; p < count; ++p) {
-    verdicts[p].program = programs[p];
+    verdicts[p].program = submissions[p].program;
+    verdicts[p].name = submissions[p].student;
+    programs[p] = submissions[p].program;
+    if (!submissions[p].problem.empty()) {
+      verdicts[p].verdict = Verdict::Error;
+      verdicts[p].detail = submissions[p].problem;
+    } else if (sourceLanguage(programs[p]) && !builds) {
+      builds.emplace();
+    }
+  }
+  if (builds)
+    parallelFor(count, jobs, [&](std::size_t p, int worker) {
+      if (verdicts[p].verdict == Verdict::Error || !sourceLanguage(programs[p])) return;
+      try {
+        const Built built =
+            builds->build(programs[p], p, settings.build, runsPlan, users.of(worker));
+        programs[p] = built.program;
+        if (built.program.empty()) {
+          verdicts[p].verdict = Verdict::CompileError;
+          verdicts[p].detail = "it does not compile";
+          verdicts[p].compileErrors = built.diagnostics;
+        }
+      } catch (const std::exception& error) {
+        verdicts[p].verdict = Verdict::Error;
+        verdicts[p].detail = std::string("it cannot be built: ") + error.what();
+      }
+    });
+  const auto built = std::chrono::steady_clock::now();
+  // What each program's failing sessions were: the first of all, and the
+  // first of each behaviour, each with how it went; the rest are counted.
+  struct Failures {
+    std::size_t first = SIZE_MAX;
+    Outcome firstOutcome;
+    std::array<std::size_t, kBehaviourCount> firstOf;
+    std::array<Outcome, kBehaviourCount> outcomeOf;
+    std::array<std::size_t, kBehaviourCount> count{};
+  };
+  std::vector<Failures> failures(count);
+  std::vector<std::atomic<std::size_t>> firstFailure(count);
+  for (std::size_t p = 0; p < count; ++p) {
+    failures[p].firstOf.fill(SIZE_MAX);
     firstFailure[p] = sessions.size();
-    if (const auto why = cannotRun(programs[p], settings.interpreters)) {
+    if (verdicts[p].verdict != Verdict::Pass) {
+      firstFailure[p] = 0;
+    } else if (const auto why = cannotRun(programs[p], settings.interpreters)) {
       verdicts[p].verdict = Verdict::Error;
       verdicts[p].detail = *why;
       firstFailure[p] = 0;
@@ -366,7 +475,8 @@ std::vector<ProgramVerdict> judgePrograms(const std::vector<std::string>& progra
   // Program-major order: the workers share out one program's sessions,
   // then the next program's, so that each worker keeps one runner (one
   // sandbox) alive at a time whatever the class's size, and a program's
-  // later sessions are skipped once an earlier one failed.
+  // later sessions are skipped once an earlier one failed, unless every
+  // session is marked.
   std::mutex guard;
   struct Current {
     std::size_t program = SIZE_MAX;
@@ -376,8 +486,9 @@ std::vector<ProgramVerdict> judgePrograms(const std::vector<std::string>& progra
   parallelFor(count * sessions.size(), jobs, [&](std::size_t task, int worker) {
     const std::size_t p = task / sessions.size();
     const std::size_t s = task % sessions.size();
-    if (s >= firstFailure[p]) return;
+    if (verdicts[p].verdict != Verdict::Pass || (!settings.score && s >= firstFailure[p])) return;
     Outcome outcome;
+    Behaviour behaviour = Behaviour::kEnd;
     try {
       Current& mine = current[worker];
       if (mine.program != p || !mine.runner) {
@@ -387,17 +498,37 @@ std::vector<ProgramVerdict> judgePrograms(const std::vector<std::string>& progra
       }
       const RunLimits limits = limitsFor(settings.limits, reference(s));
       outcome = compare(mine.runner->run(sessions[s].input, limits), reference(s), settings);
+      if (settings.score && outcome.verdict != Verdict::Pass)
+        behaviour =
+            failedBehaviour(sessions[s].input, reference(s), outcome, *mine.runner, settings);
     } catch (const std::exception& error) {
       outcome.verdict = Verdict::Error;
       outcome.detail = error.what();
     }
-    if (outcome.verdict == Verdict::Pass) return;
     const std::lock_guard<std::mutex> lock(guard);
-    failures[p][s] = std::move(outcome);
+    ProgramVerdict& verdict = verdicts[p];
+    verdict.cpuMilliseconds = std::max(verdict.cpuMilliseconds, outcome.run.cpuMilliseconds);
+    verdict.wallMilliseconds = std::max(verdict.wallMilliseconds, outcome.run.wallMilliseconds);
+    verdict.maxResidentKib = std::max(verdict.maxResidentKib, outcome.run.maxResidentKib);
+    if (outcome.verdict == Verdict::Pass) return;
+    Failures& failed = failures[p];
+    if (settings.score && outcome.verdict != Verdict::Error) {
+      const auto b = static_cast<std::size_t>(behaviour);
+      ++failed.count[b];
+      if (s < failed.firstOf[b]) {
+        failed.firstOf[b] = s;
+        failed.outcomeOf[b] = outcome;
+      }
+    }
+    if (s < failed.first) {
+      failed.first = s;
+      failed.firstOutcome = std::move(outcome);
+    }
     if (s < firstFailure[p]) firstFailure[p] = s;
   });
 
-  // Then each failing program's first failing session is shrunk.
+  // Then each failing program's first failing session is shrunk, and when
+  // marked, the first of each behaviour it fails.
   current.clear();
   parallelFor(count, jobs, [&](std::size_t p, int worker) {
     ProgramVerdict& verdict = verdicts[p];
@@ -405,26 +536,54 @@ std::vector<ProgramVerdict> judgePrograms(const std::vector<std::string>& progra
     // Which later ones also ran depends on how the workers were scheduled,
     // so they are not counted, and a seed gives the same report whatever
     // --jobs.
-    verdict.sessionsRun = std::min(firstFailure[p] + 1, sessions.size());
+    verdict.sessionsRun =
+        settings.score ? sessions.size() : std::min(firstFailure[p] + 1, sessions.size());
     verdict.failedSession = firstFailure[p];
-    if (verdict.verdict == Verdict::Error) {  // it could not run at all
+    const bool ran = verdict.verdict != Verdict::Error && verdict.verdict != Verdict::CompileError;
+    if (settings.score) markBehaviours(&verdict, failures[p].count, tried, settings.weights, ran);
+    if (!ran) {  // it could not run at all
       verdict.sessionsRun = 0;
       verdict.failedSession = sessions.size();
       return;
     }
     if (firstFailure[p] == sessions.size()) return;
     const std::size_t s = firstFailure[p];
-    const Outcome& failed = failures[p][s];
+    verdict.failedSessionName = sessions[s].name;
+    const Outcome& failed = failures[p].firstOutcome;
     verdict.verdict = failed.verdict;
     verdict.detail = failed.detail;
     if (failed.verdict == Verdict::Error) return;
     try {
       ProgramRunner runner(programs[p], runsPlan, users.of(worker));
-      verdict.counterexample =
-          shrinkAndExplain(sessions[s], failed, reference(s), runner, settings, &verdict.detail);
+      if (!settings.score) {
+        verdict.counterexample = shrinkAndExplain(sessions[s], failed, reference(s), runner,
+                                                  settings, std::nullopt, &verdict.detail);
+        return;
+      }
+      const Behaviour firstBehaviour =
+          failedBehaviour(sessions[s].input, reference(s), failed, runner, settings);
+      for (std::size_t b = 0; b < kBehaviourCount; ++b) {
+        const std::size_t at = failures[p].firstOf[b];
+        if (at == SIZE_MAX) continue;
+        std::string detail;
+        verdict.behaviours[b].counterexample =
+            shrinkAndExplain(sessions[at], failures[p].outcomeOf[b], reference(at), runner,
+                             settings, static_cast<Behaviour>(b), &detail);
+        if (static_cast<Behaviour>(b) == firstBehaviour) {
+          verdict.counterexample = verdict.behaviours[b].counterexample;
+          verdict.detail = detail;
+        }
+      }
     } catch (const std::exception& error) {
       verdict.detail += std::string("; it could not be shrunk: ") + error.what();
     }
   });
+  if (timing != nullptr) {
+    const auto since = [](auto from, auto to) {
+      return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
+    };
+    timing->buildMilliseconds = since(started, built);
+    timing->judgeMilliseconds = since(built, std::chrono::steady_clock::now());
+  }
   return verdicts;
 }

@@ -5,17 +5,21 @@
 // reference's, the first failing session of each program shrunk and
 // explained.
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "Behaviours.h"
+#include "Build.h"
+#include "ClassFolder.h"
 #include "ProgramRunner.h"
 #include "ReferenceRun.h"
 #include "Sessions.h"
 
-enum class Verdict { Pass, Fail, Timeout, OutputLimit, Crash, Error };
+enum class Verdict { Pass, Fail, Timeout, OutputLimit, Crash, Error, CompileError };
 const char* verdictName(Verdict verdict);  // "pass", "fail", "output-limit", ...
 
 struct Counterexample {
@@ -34,14 +38,36 @@ struct Counterexample {
   bool minimal = false;  // shrinking finished within its budget: 1-minimal by lines
 };
 
+// How a program did on one behaviour, when it is marked by behaviour.
+struct BehaviourResult {
+  bool passed = true;
+  double weight = 1;
+  std::size_t sessions = 0;                      // the sessions that try it
+  std::size_t failed = 0;                        // those whose first difference falls in it
+  std::optional<Counterexample> counterexample;  // its first failing session, shrunk
+};
+
 struct ProgramVerdict {
   std::string program;
+  std::string name;  // what reports call it: the student, else the program
   Verdict verdict = Verdict::Pass;
   std::size_t sessionsRun = 0;
   std::string detail;  // the signal, the limit hit, or why it cannot start
   std::optional<Counterexample> counterexample;
+  std::string failedSessionName;  // the first failing session's, when one failed
+  std::string compileErrors;      // the compiler's first lines (compile-error)
   // The index of the first failing session; sessions.size() when none failed.
   std::size_t failedSession = 0;
+  // Marks by behaviour (JudgeSettings::score): the weights of the behaviours
+  // that some session tries, and of those passed.
+  bool scored = false;
+  std::array<BehaviourResult, kBehaviourCount> behaviours;
+  double score = 0;
+  double maxScore = 0;
+  // The most any of its sessions' runs took.
+  long long cpuMilliseconds = 0;
+  long long wallMilliseconds = 0;
+  long long maxResidentKib = 0;
 };
 
 struct JudgeSettings {
@@ -54,6 +80,12 @@ struct JudgeSettings {
   // the exercise writes nothing there.
   bool allowStderr = false;
   bool shrink = true;
+  // Runs every session and marks each behaviour, rather than stopping at a
+  // program's first failing session.
+  bool score = false;
+  Weights weights = defaultWeights();
+  // How sources handed in are compiled.
+  BuildSettings build;
   // How long shrinking one program's failing session may take.
   std::chrono::milliseconds shrinkTime{10000};
   // As root, each worker's programs run as a user of their own, sandbox and
@@ -78,6 +110,18 @@ unsigned runUserBase(const JudgeSettings& settings, const SandboxPlan& plan);
 std::vector<ProgramVerdict> judgePrograms(const std::vector<std::string>& programs,
                                           const std::vector<Session>& sessions,
                                           const SandboxPlan& plan, const JudgeSettings& settings);
+
+// The same for a class: each verdict named by its student. A source is
+// compiled first, or given its #! line; one that does not compile, or a
+// student with no program, is judged on nothing.
+struct JudgeTiming {
+  long long buildMilliseconds = 0;  // compiling, all sources at once
+  long long judgeMilliseconds = 0;  // then judging and shrinking
+};
+std::vector<ProgramVerdict> judgeSubmissions(const std::vector<Submission>& submissions,
+                                             const std::vector<Session>& sessions,
+                                             const SandboxPlan& plan, const JudgeSettings& settings,
+                                             JudgeTiming* timing = nullptr);
 
 // True when input asks nothing that a faithful program may answer in its
 // own way: it begins by creating the queue, every sign it reads is followed

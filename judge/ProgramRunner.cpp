@@ -437,7 +437,8 @@ RunResult ProgramRunner::run(std::string_view input, const RunLimits& limits) {
     close(toProgram);
     toProgram = -1;
   }
-  auto deadline = Clock::now() + limits.timeout;
+  const auto started = Clock::now();
+  auto deadline = started + limits.timeout;
   const auto stopRun = [&](RunResult::Ending why) {
     if (stopped) return;
     stopped = why;
@@ -496,6 +497,8 @@ RunResult ProgramRunner::run(std::string_view input, const RunLimits& limits) {
       RunReport got{};
       if (recv(socket_, &got, sizeof got, 0) != sizeof got) break;
       report = got;
+      result.wallMilliseconds =
+          std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
       // Every process of the run is gone now: its output ends soon.
       deadline = std::min(deadline, Clock::now() + std::chrono::seconds(1));
     }
@@ -508,6 +511,8 @@ RunResult ProgramRunner::run(std::string_view input, const RunLimits& limits) {
     stop();
     if (!stopped) throw std::runtime_error("the runner for " + program_ + " ended unexpectedly");
   }
+  result.cpuMilliseconds = report ? report->cpuMicroseconds / 1000 : 0;
+  result.maxResidentKib = report ? report->maxResidentKib : 0;
   if (stopped) {
     result.ending = *stopped;
   } else {

@@ -72,6 +72,11 @@ struct RunResult {
   static constexpr std::size_t kErrorsKept = 4096;
   std::string errors;
   std::size_t errorBytes = 0;
+  // What it took: the CPU time and largest resident memory of its first
+  // process (those it waited for too), and the time from start to end.
+  long long cpuMilliseconds = 0;
+  long long wallMilliseconds = 0;
+  long long maxResidentKib = 0;
 };
 
 class ProgramRunner {

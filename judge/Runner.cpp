@@ -179,17 +179,18 @@ bool serveRun(const Runs& runs, const RunRequest& request, const int* fds) {
   if (pid == 0) startProgram(start, fds, request, errorPipe[1]);
   for (int i = 0; i < kRunDescriptors; ++i) close(fds[i]);
   close(errorPipe[1]);
-  RunReport report{static_cast<std::int32_t>(RunResult::Ending::Exited), 0};
+  RunReport report{static_cast<std::int32_t>(RunResult::Ending::Exited), 0, 0, 0};
   int startError = 0;
   const bool notStarted = pid < 0 || read(errorPipe[0], &startError, sizeof startError) > 0;
   close(errorPipe[0]);
   bool judgeGone = false;
   if (notStarted) {
     report = {static_cast<std::int32_t>(RunResult::Ending::NotStarted),
-              pid < 0 ? errno : startError};
+              pid < 0 ? errno : startError, 0, 0};
   } else {
     const int exitFd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
     int status = 0;
+    rusage usage{};
     for (;;) {
       pollfd watched[2] = {{kRunnerSocket, POLLIN, 0}, {exitFd, POLLIN, 0}};
       // Without a pidfd (kernels before 5.3), look for the end every 2 ms.
@@ -202,13 +203,18 @@ bool serveRun(const Runs& runs, const RunRequest& request, const int* fds) {
         ::kill(-pid, SIGKILL);
         if (sandboxed) ::kill(-1, SIGKILL);
       }
-      if (waitpid(pid, &status, WNOHANG) == pid) break;
+      if (wait4(pid, &status, WNOHANG, &usage) == pid) break;
     }
     if (exitFd >= 0) close(exitFd);
+    const std::int64_t cpu =
+        (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * std::int64_t{1000000} +
+        usage.ru_utime.tv_usec + usage.ru_stime.tv_usec;
     if (WIFSIGNALED(status))
-      report = {static_cast<std::int32_t>(RunResult::Ending::Signaled), WTERMSIG(status)};
+      report = {static_cast<std::int32_t>(RunResult::Ending::Signaled), WTERMSIG(status), cpu,
+                usage.ru_maxrss};
     else
-      report = {static_cast<std::int32_t>(RunResult::Ending::Exited), WEXITSTATUS(status)};
+      report = {static_cast<std::int32_t>(RunResult::Ending::Exited), WEXITSTATUS(status), cpu,
+                usage.ru_maxrss};
   }
   sweep(pid > 0 ? pid : 0, sandboxed, uid);
   emptyFolderIfTouched(scratch);

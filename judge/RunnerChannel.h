@@ -36,6 +36,8 @@ struct RunRequest {
 struct RunReport {
   std::int32_t ending;  // RunResult::Ending: Exited, Signaled or NotStarted
   std::int32_t value;
+  std::int64_t cpuMicroseconds;  // user and system time of the run's first process
+  std::int64_t maxResidentKib;   //   and the largest it grew
 };
 
 // Sends a message with count descriptors (up to kRunDescriptors). False
