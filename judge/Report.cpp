@@ -2,22 +2,13 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 #include "Visible.h"
 
 namespace {
 
 const char* paint(Verdict verdict) { return verdict == Verdict::Pass ? "\033[32m" : "\033[1;31m"; }
-
-// The kinds of session, in the order they ran, each with how many there are.
-std::vector<std::pair<SessionKind, std::size_t>> kindsOf(const std::vector<Session>& sessions) {
-  std::vector<std::pair<SessionKind, std::size_t>> kinds;
-  for (const Session& session : sessions) {
-    if (kinds.empty() || kinds.back().first != session.kind) kinds.emplace_back(session.kind, 0);
-    ++kinds.back().second;
-  }
-  return kinds;
-}
 
 // Text for XML: markup escaped; any byte outside printable ASCII but the
 // line end becomes '?' (the explanations have none, names may).
@@ -55,7 +46,94 @@ std::string xmlAttribute(const std::string& text) {
   return escaped;
 }
 
+bool neverRan(const ProgramVerdict& v) {
+  return v.verdict == Verdict::Error || v.verdict == Verdict::CompileError;
+}
+
+std::string scoreOf(const ProgramVerdict& v) {
+  return formatScore(v.score) + "/" + formatScore(v.maxScore);
+}
+
+// Text quoted a line each, for people.
+std::string quoted(const std::string& text) {
+  std::string lines;
+  std::size_t begin = 0;
+  while (begin < text.size()) {
+    const std::size_t end = text.find('\n', begin);
+    const std::size_t next = end == std::string::npos ? text.size() : end + 1;
+    lines += "  | " + visible(text.substr(begin, next - begin)) + "\n";
+    begin = next;
+  }
+  return lines;
+}
+
+std::string shrinkNote(const Counterexample& example) {
+  return example.shrunk ? " (shrunk in " + std::to_string(example.shrinkTries) + " tries, " +
+                              std::to_string(example.shrinkMilliseconds) + " ms" +
+                              (example.minimal ? ")" : "; the time for shrinking ran out)")
+                        : " (not shrunk)";
+}
+
+void writeJsonCounterexample(std::ostream& out, const std::optional<Counterexample>& example,
+                             const char* indent) {
+  if (!example) {
+    out << "null";
+    return;
+  }
+  const Counterexample& c = *example;
+  const std::string in = std::string(",\n") + indent + "  ";
+  out << "{\n"
+      << indent << "  \"session\": " << jsonString(c.session) << in << "\"kind\": \""
+      << kindName(c.kind) << "\"" << in << "\"input\": " << jsonString(c.input) << in
+      << "\"expected\": " << jsonString(c.expected) << in << "\"actual\": " << jsonString(c.actual)
+      << in << "\"expected_status\": " << c.expectedStatus << in
+      << "\"actual_status\": " << (c.actualStatus ? std::to_string(*c.actualStatus) : "null") << in
+      << "\"step\": " << c.step << in << "\"shrunk\": " << (c.shrunk ? "true" : "false") << in
+      << "\"minimal\": " << (c.minimal ? "true" : "false") << in
+      << "\"shrink_tries\": " << c.shrinkTries << in << "\"shrink_ms\": " << c.shrinkMilliseconds
+      << in << "\"explanation\": " << jsonString(c.explanation) << "\n"
+      << indent << "}";
+}
+
 }  // namespace
+
+std::vector<std::pair<SessionKind, std::size_t>> kindsOf(const std::vector<Session>& sessions) {
+  std::vector<std::pair<SessionKind, std::size_t>> kinds;
+  for (const Session& session : sessions) {
+    if (kinds.empty() || kinds.back().first != session.kind) kinds.emplace_back(session.kind, 0);
+    ++kinds.back().second;
+  }
+  return kinds;
+}
+
+std::string failedBehaviours(const ProgramVerdict& verdict) {
+  std::string ids;
+  for (std::size_t b = 0; b < kBehaviourCount; ++b)
+    if (verdict.behaviours[b].sessions > 0 && !verdict.behaviours[b].passed)
+      ids += (ids.empty() ? "" : " ") + std::string(behaviourId(static_cast<Behaviour>(b)));
+  return ids;
+}
+
+std::string failureFeedback(const Counterexample& example, Feedback feedback) {
+  switch (feedback) {
+    case Feedback::kFull:
+      return example.explanation;
+    case Feedback::kActual: {
+      std::string text = "A session that shows it, line by line:\n" + quoted(example.input);
+      if (example.input.empty()) text += "  (no input at all)\n";
+      text += "What your program wrote:\n" + quoted(example.actual);
+      if (example.actual.empty()) text += "  (nothing)\n";
+      text += "It is wrong from round " + std::to_string(example.step) + " on";
+      text += example.actualStatus
+                  ? ", and it exits with status " + std::to_string(*example.actualStatus) + ".\n"
+                  : "; it was stopped before it ended.\n";
+      return text;
+    }
+    case Feedback::kVerdict:
+      break;
+  }
+  return "";
+}
 
 std::string jsonString(const std::string& text) {
   static const char kHex[] = "0123456789abcdef";
@@ -77,35 +155,40 @@ std::string jsonString(const std::string& text) {
 }
 
 void writeHumanReport(std::ostream& out, const JudgeSummary& summary, bool colour) {
-  const std::vector<ProgramVerdict>& verdicts = *summary.verdicts;
-  const std::vector<Session>& sessions = *summary.sessions;
+  const std::vector<ProgramVerdict>& verdicts = summary.verdicts;
   const char* reset = colour ? "\033[0m" : "";
   for (const ProgramVerdict& v : verdicts) {
     out << (colour ? paint(v.verdict) : "") << verdictName(v.verdict) << reset << "  "
-        << visible(v.program);
+        << visible(v.name);
     if (v.verdict == Verdict::Pass)
       out << " (" << v.sessionsRun << " sessions)";
-    else if (v.failedSession < sessions.size())
-      out << ": " << v.detail << ", in session " << sessions[v.failedSession].name;
+    else if (!v.failedSessionName.empty())
+      out << ": " << v.detail << ", in session " << v.failedSessionName;
     else
       out << ": " << v.detail;
+    if (v.scored)
+      out << "; score " << scoreOf(v)
+          << (failedBehaviours(v).empty() ? "" : ", failed: " + failedBehaviours(v));
     out << "\n";
   }
 
   std::size_t width = 7;
-  for (const ProgramVerdict& v : verdicts) width = std::max(width, visible(v.program).size());
+  for (const ProgramVerdict& v : verdicts) width = std::max(width, visible(v.name).size());
+  const bool scored = !verdicts.empty() && verdicts.front().scored;
   out << "\n"
-      << std::string("program") << std::string(width - 7 + 2, ' ')
-      << "verdict       sessions  detail\n";
+      << std::string("program") << std::string(width - 7 + 2, ' ') << "verdict       sessions"
+      << (scored ? "    score" : "") << "  detail\n";
   std::map<Verdict, int> tally;
   for (const ProgramVerdict& v : verdicts) {
-    const std::string name = visible(v.program);
+    const std::string name = visible(v.name);
     const std::string verdict = verdictName(v.verdict);
     const std::string runs = std::to_string(v.sessionsRun);
+    const std::string score = v.scored ? scoreOf(v) : "";
     out << name << std::string(width - name.size() + 2, ' ') << (colour ? paint(v.verdict) : "")
-        << verdict << reset << std::string(14 - verdict.size(), ' ')
-        << std::string(8 - std::min<std::size_t>(8, runs.size()), ' ') << runs << "  " << v.detail
-        << "\n";
+        << verdict << reset << std::string(14 - std::min<std::size_t>(13, verdict.size()), ' ')
+        << std::string(8 - std::min<std::size_t>(8, runs.size()), ' ') << runs;
+    if (scored) out << std::string(9 - std::min<std::size_t>(8, score.size()), ' ') << score;
+    out << "  " << v.detail << "\n";
     ++tally[v.verdict];
   }
   out << verdicts.size() << (verdicts.size() == 1 ? " program" : " programs");
@@ -113,15 +196,26 @@ void writeHumanReport(std::ostream& out, const JudgeSummary& summary, bool colou
   out << "\n";
 
   for (const ProgramVerdict& v : verdicts) {
+    if (v.verdict == Verdict::CompileError)
+      out << "\n== " << visible(v.name) << ": compile-error, the compiler said\n"
+          << quoted(v.compileErrors);
+    if (v.scored) {
+      for (std::size_t b = 0; b < kBehaviourCount; ++b) {
+        const BehaviourResult& result = v.behaviours[b];
+        if (!result.counterexample) continue;
+        const Counterexample& example = *result.counterexample;
+        const auto behaviour = static_cast<Behaviour>(b);
+        out << "\n== " << visible(v.name) << ": fails " << behaviourId(behaviour) << " (it "
+            << behaviourMeaning(behaviour) << ") in " << result.failed << " of " << result.sessions
+            << " sessions, from session " << example.session << shrinkNote(example) << "\n"
+            << example.explanation;
+      }
+      continue;
+    }
     if (!v.counterexample) continue;
     const Counterexample& example = *v.counterexample;
-    out << "\n== " << visible(v.program) << ": " << verdictName(v.verdict) << ", from session "
-        << example.session
-        << (example.shrunk ? " (shrunk in " + std::to_string(example.shrinkTries) + " tries, " +
-                                 std::to_string(example.shrinkMilliseconds) + " ms" +
-                                 (example.minimal ? ")" : "; the time for shrinking ran out)")
-                           : " (not shrunk)")
-        << "\n"
+    out << "\n== " << visible(v.name) << ": " << verdictName(v.verdict) << ", from session "
+        << example.session << shrinkNote(example) << "\n"
         << example.explanation;
   }
   if (!summary.teacherMisses.empty()) {
@@ -135,28 +229,43 @@ void writeJsonReport(std::ostream& out, const JudgeSummary& summary) {
       << "\",\n  \"seed\": " << summary.seed
       << ",\n  \"strict\": " << (summary.strict ? "true" : "false")
       << ",\n  \"sandbox\": " << jsonString(summary.sandbox)
-      << ",\n  \"session_count\": " << summary.sessions->size() << ",\n  \"programs\": [";
-  const char* separator = "\n";
-  for (const ProgramVerdict& v : *summary.verdicts) {
-    out << separator << "    {\"program\": " << jsonString(v.program) << ", \"verdict\": \""
-        << verdictName(v.verdict) << "\", \"sessions\": " << v.sessionsRun
-        << ", \"detail\": " << jsonString(v.detail) << ", \"counterexample\": ";
-    if (v.counterexample) {
-      const Counterexample& c = *v.counterexample;
-      out << "{\n      \"session\": " << jsonString(c.session) << ",\n      \"kind\": \""
-          << kindName(c.kind) << "\",\n      \"input\": " << jsonString(c.input)
-          << ",\n      \"expected\": " << jsonString(c.expected)
-          << ",\n      \"actual\": " << jsonString(c.actual)
-          << ",\n      \"expected_status\": " << c.expectedStatus << ",\n      \"actual_status\": "
-          << (c.actualStatus ? std::to_string(*c.actualStatus) : "null")
-          << ",\n      \"step\": " << c.step
-          << ",\n      \"shrunk\": " << (c.shrunk ? "true" : "false")
-          << ",\n      \"minimal\": " << (c.minimal ? "true" : "false")
-          << ",\n      \"shrink_ms\": " << c.shrinkMilliseconds
-          << ",\n      \"explanation\": " << jsonString(c.explanation) << "\n    }}";
-    } else {
-      out << "null}";
+      << ",\n  \"session_count\": " << summary.sessionCount << ",\n  \"session_kinds\": [";
+  const char* separator = "";
+  for (const auto& [kind, size] : summary.kinds) {
+    out << separator << "{\"kind\": \"" << kindName(kind) << "\", \"sessions\": " << size << "}";
+    separator = ", ";
+  }
+  out << "],\n  \"programs\": [";
+  separator = "\n";
+  for (const ProgramVerdict& v : summary.verdicts) {
+    out << separator << "    {\"program\": " << jsonString(v.program)
+        << ", \"name\": " << jsonString(v.name) << ", \"verdict\": \"" << verdictName(v.verdict)
+        << "\", \"sessions\": " << v.sessionsRun << ", \"detail\": " << jsonString(v.detail)
+        << ",\n     \"failed_session\": "
+        << (v.failedSessionName.empty() ? "null" : jsonString(v.failedSessionName))
+        << ", \"compile_errors\": " << jsonString(v.compileErrors)
+        << ", \"cpu_ms\": " << v.cpuMilliseconds << ", \"wall_ms\": " << v.wallMilliseconds
+        << ", \"max_rss_kib\": " << v.maxResidentKib;
+    if (v.scored) {
+      out << ",\n     \"score\": " << formatScore(v.score)
+          << ", \"max_score\": " << formatScore(v.maxScore) << ", \"behaviours\": [";
+      const char* between = "\n";
+      for (std::size_t b = 0; b < kBehaviourCount; ++b) {
+        const BehaviourResult& result = v.behaviours[b];
+        out << between << "      {\"id\": \"" << behaviourId(static_cast<Behaviour>(b))
+            << "\", \"passed\": " << (result.passed ? "true" : "false")
+            << ", \"weight\": " << formatScore(result.weight)
+            << ", \"sessions\": " << result.sessions << ", \"failed\": " << result.failed
+            << ", \"counterexample\": ";
+        writeJsonCounterexample(out, result.counterexample, "      ");
+        out << "}";
+        between = ",\n";
+      }
+      out << "\n     ]";
     }
+    out << ",\n     \"counterexample\": ";
+    writeJsonCounterexample(out, v.counterexample, "    ");
+    out << "}";
     separator = ",\n";
   }
   out << "\n  ],\n  \"teacher_sessions_miss\": [";
@@ -169,46 +278,127 @@ void writeJsonReport(std::ostream& out, const JudgeSummary& summary) {
 }
 
 void writeJunitReport(std::ostream& out, const JudgeSummary& summary) {
-  const auto kinds = kindsOf(*summary.sessions);
   out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites name=\"testqueue-judge\">\n";
-  for (const ProgramVerdict& v : *summary.verdicts) {
-    // A kind passes when all its sessions ran before the first failure;
-    // the kind of the failing session fails; the kinds after it never ran.
+  for (const ProgramVerdict& v : summary.verdicts) {
     std::string cases;
+    int tests = 0;
     int failures = 0;
     int errors = 0;
     int skipped = 0;
-    std::size_t begin = 0;
-    for (const auto& [kind, size] : kinds) {
-      const std::size_t end = begin + size;
-      cases += "    <testcase name=\"" + std::string(kindName(kind)) + " sessions\" classname=\"" +
-               xmlText(v.program) + "\">";
-      if (v.verdict == Verdict::Error) {
-        cases += "<error message=\"" + xmlText(v.detail) + "\" type=\"error\"/>";
-        ++errors;
-      } else if (v.failedSession >= end) {
-      } else if (v.failedSession >= begin) {
-        // The explained counterexample is the failure's message, which
-        // most readers show, and its text too.
-        const std::string message =
-            std::string(verdictName(v.verdict)) + ": " + v.detail + "\n" +
-            (v.counterexample ? v.counterexample->explanation : std::string());
-        cases += "\n      <failure message=\"" + xmlAttribute(message) + "\" type=\"" +
-                 verdictName(v.verdict) + "\">" + xmlEscape(message) + "</failure>\n    ";
-        ++failures;
-      } else {
-        cases += "<skipped message=\"not run: an earlier session failed\"/>";
-        ++skipped;
+    const auto testCase = [&](const std::string& name, const std::string& inside) {
+      cases += "    <testcase name=\"" + xmlText(name) + "\" classname=\"" + xmlText(v.name) +
+               "\">" + inside + "</testcase>\n";
+      ++tests;
+    };
+    const std::string errorElement =
+        "<error message=\"" +
+        xmlAttribute(visible(v.detail) + (v.compileErrors.empty() ? "" : "\n" + v.compileErrors)) +
+        "\" type=\"" + verdictName(v.verdict) + "\"/>";
+    // The explained counterexample is the failure's message, which most
+    // readers show, and its text too, as far as the feedback allows.
+    const auto failure = [&](const std::string& message) {
+      ++failures;
+      return "\n      <failure message=\"" + xmlAttribute(message) + "\" type=\"" +
+             verdictName(v.verdict) + "\">" + xmlEscape(message) + "</failure>\n    ";
+    };
+    if (v.scored) {
+      // A test case a behaviour that the sessions try.
+      for (std::size_t b = 0; b < kBehaviourCount; ++b) {
+        const BehaviourResult& result = v.behaviours[b];
+        if (result.sessions == 0) continue;
+        const auto behaviour = static_cast<Behaviour>(b);
+        std::string inside;
+        if (neverRan(v)) {
+          inside = errorElement;
+          ++errors;
+        } else if (!result.passed) {
+          inside = failure(std::string("fails ") + behaviourId(behaviour) + " (it " +
+                           behaviourMeaning(behaviour) + ") in " + std::to_string(result.failed) +
+                           " of " + std::to_string(result.sessions) + " sessions\n" +
+                           (result.counterexample
+                                ? failureFeedback(*result.counterexample, summary.feedback)
+                                : std::string()));
+        }
+        testCase(behaviourId(behaviour), inside);
       }
-      cases += "</testcase>\n";
-      begin = end;
+    } else {
+      // A test case a kind of session: it passes when all its sessions ran
+      // before the first failure; the kind of the failing session fails;
+      // the kinds after it never ran.
+      std::size_t begin = 0;
+      for (const auto& [kind, size] : summary.kinds) {
+        const std::size_t end = begin + size;
+        std::string inside;
+        if (neverRan(v)) {
+          inside = errorElement;
+          ++errors;
+        } else if (v.failedSession >= end) {
+        } else if (v.failedSession >= begin) {
+          inside = failure(std::string(verdictName(v.verdict)) + ": " + v.detail + "\n" +
+                           (v.counterexample ? failureFeedback(*v.counterexample, summary.feedback)
+                                             : std::string()));
+        } else {
+          inside = "<skipped message=\"not run: an earlier session failed\"/>";
+          ++skipped;
+        }
+        testCase(std::string(kindName(kind)) + " sessions", inside);
+        begin = end;
+      }
     }
-    out << "  <testsuite name=\"" << xmlText(v.program) << "\" tests=\"" << kinds.size()
-        << "\" failures=\"" << failures << "\" errors=\"" << errors << "\" skipped=\"" << skipped
+    out << "  <testsuite name=\"" << xmlText(v.name) << "\" tests=\"" << tests << "\" failures=\""
+        << failures << "\" errors=\"" << errors << "\" skipped=\"" << skipped
         << "\">\n    <properties>\n      <property name=\"seed\" value=\"" << summary.seed
         << "\"/>\n      <property name=\"sandbox\" value=\"" << xmlText(summary.sandbox)
         << "\"/>\n    </properties>\n"
         << cases << "  </testsuite>\n";
   }
   out << "</testsuites>\n";
+}
+
+// A field of a CSV row: quoted when it holds a comma, a quote or a line end.
+std::string csvField(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string field = "\"";
+  for (const char c : text) field += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return field + "\"";
+}
+
+void writeGradebook(std::ostream& out, const JudgeSummary& summary) {
+  out << "student,verdict,score,max_score,failed\n";
+  for (const ProgramVerdict& v : summary.verdicts)
+    out << csvField(visible(v.name)) << "," << verdictName(v.verdict) << "," << formatScore(v.score)
+        << "," << formatScore(v.maxScore) << "," << failedBehaviours(v) << "\n";
+}
+
+void writeGradescopeResults(std::ostream& out, const JudgeSummary& summary) {
+  const ProgramVerdict& v = summary.verdicts.front();
+  std::string output =
+      std::string("Verdict: ") + verdictName(v.verdict) + ", score " + scoreOf(v) + ".\n";
+  if (!v.detail.empty() && v.verdict != Verdict::Pass) output += visible(v.detail) + "\n";
+  if (!v.compileErrors.empty()) output += "The compiler said:\n" + quoted(v.compileErrors);
+  out << "{\n  \"score\": " << formatScore(v.score) << ",\n  \"output\": " << jsonString(output)
+      << ",\n  \"visibility\": \"visible\",\n  \"tests\": [";
+  const char* separator = "\n";
+  for (std::size_t b = 0; b < kBehaviourCount; ++b) {
+    const BehaviourResult& result = v.behaviours[b];
+    if (result.sessions == 0) continue;
+    const auto behaviour = static_cast<Behaviour>(b);
+    std::string text = std::string("It ") + behaviourMeaning(behaviour) + ".\n";
+    if (neverRan(v))
+      text += "Not tried: the program did not run.\n";
+    else if (!result.passed)
+      text += "It fails in " + std::to_string(result.failed) + " of " +
+              std::to_string(result.sessions) + " sessions.\n" +
+              (result.counterexample ? failureFeedback(*result.counterexample, summary.feedback)
+                                     : std::string());
+    else
+      text += "It passes all " + std::to_string(result.sessions) + " sessions that try it.\n";
+    out << separator << "    {\"name\": " << jsonString(behaviourId(behaviour))
+        << ", \"score\": " << formatScore(result.passed ? result.weight : 0)
+        << ", \"max_score\": " << formatScore(result.weight) << ", \"status\": \""
+        << (result.passed ? "passed" : "failed") << "\", \"visibility\": \"visible\""
+        << ", \"output\": " << jsonString(text) << "}";
+    separator = ",\n";
+  }
+  out << "\n  ]\n}\n";
 }

@@ -9,16 +9,21 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <limits>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "ClassFolder.h"
 #include "Coverage.h"
+#include "HtmlReport.h"
 #include "Judge.h"
+#include "Merge.h"
 #include "ProgramRunner.h"
 #include "Report.h"
 #include "Sessions.h"
@@ -29,8 +34,12 @@ constexpr std::uint64_t kDefaultSeed = 20261224;
 
 const char kUsage[] =
     "usage: testqueue-judge [options] PROGRAM...\n"
+    "       testqueue-judge [options] --class DIR\n"
+    "       testqueue-judge [report options] --merge REPORT.json...\n"
     "Runs each PROGRAM on the same sessions and compares every byte it writes,\n"
-    "and its exit status, with what TestQueue does.\n"
+    "and its exit status, with what TestQueue does. A PROGRAM may be a source:\n"
+    "*.c, *.cpp and *.cc are compiled (CC, CXX, CFLAGS, CXXFLAGS), *.py and *.sh\n"
+    "run as scripts.\n"
     "\n"
     "  --random N          N random sessions (default 500)\n"
     "  --seed S            their seed (default 20261224); every run prints it\n"
@@ -52,6 +61,23 @@ const char kUsage[] =
     "  --no-shrink         explain the failing session as it is\n"
     "  --shrink-seconds S  how long shrinking one program's session may take (default 10)\n"
     "  --save-sessions DIR write every session's input to DIR/NAME.in, then judge\n"
+    "\n"
+    "For a course:\n"
+    "  --score             run every session and mark each behaviour (implied by\n"
+    "                      --class, --gradebook, --gradescope and --html)\n"
+    "  --weights FILE      a behaviour's weight, \"id weight\" a line (default 1 each)\n"
+    "  --class DIR         each subfolder of DIR is a student, named by it, with one\n"
+    "                      executable file or one source file\n"
+    "  --shard I/N         only the I-th of N equal parts of the class\n"
+    "  --merge             read the JSON reports given and report them as one run\n"
+    "  --gradebook FILE    a CSV: student,verdict,score,max_score,failed\n"
+    "  --gradescope FILE   Gradescope's results.json, for the one program judged\n"
+    "  --html DIR          a report each student can read, DIR/NAME.html\n"
+    "  --web-page FILE     the one-file web page, copied beside the HTML reports\n"
+    "                      for their links (default: the one installed, if any)\n"
+    "  --feedback WHAT     what students see in HTML, Gradescope and JUnit: full\n"
+    "                      (default), actual (their own output, not the expected),\n"
+    "                      or verdict (only the behaviours failed)\n"
     "  --help, --version\n"
     "\n"
     "Exit status: 0 every program passed, 1 some did not, 2 a usage or set-up error.\n";
@@ -74,6 +100,17 @@ struct Options {
   int shrinkSeconds = 10;
   bool requireSandbox = false;
   unsigned runUser = 0;
+  bool score = false;
+  std::string weights;
+  std::string classDir;
+  int shardIndex = 1;
+  int shardCount = 1;
+  bool merge = false;
+  std::string gradebook;
+  std::string gradescope;
+  std::string html;
+  std::string webPage;
+  Feedback feedback = Feedback::kFull;
 };
 
 [[noreturn]] void usageError(const std::string& what) {
@@ -144,6 +181,40 @@ Options parse(int argc, char** argv) {
       options.saveSessions = value();
     } else if (arg == "--no-shrink") {
       options.shrink = false;
+    } else if (arg == "--score") {
+      options.score = true;
+    } else if (arg == "--weights") {
+      options.weights = value();
+    } else if (arg == "--class") {
+      options.classDir = value();
+    } else if (arg == "--shard") {
+      const std::string shard = value();
+      const std::size_t slash = shard.find('/');
+      if (slash == std::string::npos) usageError("--shard takes I/N, as in 2/3");
+      options.shardCount =
+          static_cast<int>(number(arg, shard.substr(slash + 1).c_str(), 1, 100000));
+      options.shardIndex =
+          static_cast<int>(number(arg, shard.substr(0, slash).c_str(), 1, options.shardCount));
+    } else if (arg == "--merge") {
+      options.merge = true;
+    } else if (arg == "--gradebook") {
+      options.gradebook = value();
+    } else if (arg == "--gradescope") {
+      options.gradescope = value();
+    } else if (arg == "--html") {
+      options.html = value();
+    } else if (arg == "--web-page") {
+      options.webPage = value();
+    } else if (arg == "--feedback") {
+      const std::string what = value();
+      if (what == "full")
+        options.feedback = Feedback::kFull;
+      else if (what == "actual")
+        options.feedback = Feedback::kActual;
+      else if (what == "verdict")
+        options.feedback = Feedback::kVerdict;
+      else
+        usageError("--feedback takes full, actual or verdict");
     } else if (arg == "--") {
       for (++i; i < argc; ++i) options.programs.emplace_back(argv[i]);
     } else if (arg.size() > 1 && arg[0] == '-') {
@@ -152,7 +223,17 @@ Options parse(int argc, char** argv) {
       options.programs.push_back(arg);
     }
   }
-  if (options.programs.empty()) usageError("no PROGRAM to judge");
+  if (options.merge) {
+    if (options.programs.empty()) usageError("--merge needs the JSON reports to merge");
+    if (!options.classDir.empty()) usageError("--merge reads reports, not a --class");
+  } else if (!options.classDir.empty()) {
+    if (!options.programs.empty()) usageError("--class judges its folder's programs, not others");
+  } else if (options.programs.empty()) {
+    usageError("no PROGRAM to judge");
+  }
+  if (options.shardCount > 1 && options.classDir.empty()) usageError("--shard divides a --class");
+  options.score = options.score || !options.classDir.empty() || !options.gradebook.empty() ||
+                  !options.gradescope.empty() || !options.html.empty() || !options.weights.empty();
   if (options.requireSandbox && !options.sandbox)
     usageError("--require-sandbox and --no-sandbox ask for opposite things");
   return options;
@@ -223,6 +304,59 @@ void writeFile(const std::string& path, void (*write)(std::ostream&, const Judge
   if (!file) throw std::runtime_error("cannot write " + path);
 }
 
+// The one-file web page that the HTML reports link to: the one given, else
+// one installed beside the judge.
+std::string webPageToCopy(const Options& options) {
+  if (!options.webPage.empty()) return options.webPage;
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  for (const std::filesystem::path& candidate :
+       {self.parent_path().parent_path() / "share/testqueue" / kWebPageName,
+        std::filesystem::path("/usr/share/testqueue") / kWebPageName})
+    if (!error && std::filesystem::is_regular_file(candidate, error)) return candidate.string();
+  return "";
+}
+
+// Every report asked for, from one summary: the judge's own run's or the
+// merged shards'.
+void writeReports(const Options& options, const JudgeSummary& summary) {
+  const char* noColor = std::getenv("NO_COLOR");
+  const bool colour = isatty(STDOUT_FILENO) && (noColor == nullptr || *noColor == '\0');
+  writeHumanReport(std::cout, summary, colour);
+  if (!options.json.empty()) writeFile(options.json, writeJsonReport, summary);
+  if (!options.junit.empty()) writeFile(options.junit, writeJunitReport, summary);
+  if (!options.gradebook.empty()) writeFile(options.gradebook, writeGradebook, summary);
+  if (!options.gradescope.empty()) writeFile(options.gradescope, writeGradescopeResults, summary);
+  if (!options.html.empty()) {
+    std::error_code error;
+    std::filesystem::create_directories(options.html, error);
+    if (error) throw std::runtime_error("cannot make the folder " + options.html);
+    std::set<std::string> taken;
+    for (const ProgramVerdict& verdict : summary.verdicts) {
+      std::string name = reportFileName(verdict.name);
+      for (int n = 2; !taken.insert(name).second; ++n)
+        name = reportFileName(verdict.name + "-" + std::to_string(n));
+      const std::string path = options.html + "/" + name;
+      std::ofstream file(path, std::ios::binary | std::ios::trunc);
+      writeStudentReport(file, verdict, summary.feedback, summary.strict);
+      if (!file.flush()) throw std::runtime_error("cannot write " + path);
+    }
+    if (const std::string page = webPageToCopy(options); !page.empty()) {
+      std::filesystem::copy_file(page, options.html + "/" + kWebPageName,
+                                 std::filesystem::copy_options::overwrite_existing, error);
+      if (error)
+        throw std::runtime_error("cannot copy the web page " + page + ": " + error.message());
+    }
+  }
+  std::cout.flush();
+}
+
+int exitStatus(const JudgeSummary& summary) {
+  for (const ProgramVerdict& verdict : summary.verdicts)
+    if (verdict.verdict != Verdict::Pass) return 1;
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -233,6 +367,30 @@ int main(int argc, char** argv) {
   try {
     checkWritable("--json", options.json);
     checkWritable("--junit", options.junit);
+    checkWritable("--gradebook", options.gradebook);
+    checkWritable("--gradescope", options.gradescope);
+    if (options.merge) {
+      std::vector<JudgeSummary> reports;
+      for (const std::string& path : options.programs) reports.push_back(readJsonReport(path));
+      JudgeSummary merged = mergeReports(reports);
+      merged.feedback = options.feedback;
+      if (!options.gradescope.empty() && merged.verdicts.size() != 1)
+        throw std::runtime_error("--gradescope writes the results of one program, not " +
+                                 std::to_string(merged.verdicts.size()));
+      writeReports(options, merged);
+      return exitStatus(merged);
+    }
+    std::vector<Submission> submissions;
+    if (!options.classDir.empty()) {
+      submissions =
+          shardOf(readClassFolder(options.classDir), options.shardIndex, options.shardCount);
+    } else {
+      for (const std::string& program : options.programs)
+        submissions.push_back({program, program, ""});
+    }
+    if (!options.gradescope.empty() && submissions.size() != 1)
+      throw std::runtime_error("--gradescope writes the results of one program, not " +
+                               std::to_string(submissions.size()));
     std::vector<Session> sessions;
     std::vector<std::string> teacherMisses;
     if (!options.sessionsDir.empty()) {
@@ -287,31 +445,34 @@ int main(int argc, char** argv) {
     settings.runUserBase = options.runUser;
     settings.jobs = options.jobs > 0 ? options.jobs : coresAvailable();
     settings.shrink = options.shrink;
+    settings.score = options.score;
+    if (!options.weights.empty()) settings.weights = readWeights(options.weights);
+    settings.build = buildSettingsFromEnvironment();
 
     std::cout << "testqueue-judge " << TESTQUEUE_VERSION << ": " << sessions.size()
               << " sessions (seed " << options.seed << (options.strict ? ", strict" : "")
               << "), sandbox: " << (plan.bwrap.empty() ? "limits only" : "bubblewrap") << "\n"
               << limitsLine(settings, plan) << "\n"
               << std::flush;
-    const std::vector<ProgramVerdict> verdicts =
-        judgePrograms(options.programs, sessions, plan, settings);
-
+    JudgeTiming timing;
     JudgeSummary summary;
+    summary.verdicts = judgeSubmissions(submissions, sessions, plan, settings, &timing);
+    std::size_t built = 0;
+    for (const Submission& submission : submissions)
+      if (submission.problem.empty() && sourceLanguage(submission.program)) ++built;
+    if (built > 0)
+      std::cout << "built " << built << (built == 1 ? " source" : " sources") << " in "
+                << timing.buildMilliseconds << " ms, then judged in " << timing.judgeMilliseconds
+                << " ms\n";
     summary.seed = options.seed;
     summary.strict = options.strict;
     summary.sandbox = plan.bwrap.empty() ? "limits-only" : "bubblewrap";
-    summary.sessions = &sessions;
-    summary.verdicts = &verdicts;
+    summary.sessionCount = sessions.size();
+    summary.kinds = kindsOf(sessions);
     summary.teacherMisses = teacherMisses;
-    const char* noColor = std::getenv("NO_COLOR");
-    const bool colour = isatty(STDOUT_FILENO) && (noColor == nullptr || *noColor == '\0');
-    writeHumanReport(std::cout, summary, colour);
-    if (!options.json.empty()) writeFile(options.json, writeJsonReport, summary);
-    if (!options.junit.empty()) writeFile(options.junit, writeJunitReport, summary);
-    std::cout.flush();
-    for (const ProgramVerdict& verdict : verdicts)
-      if (verdict.verdict != Verdict::Pass) return 1;
-    return 0;
+    summary.feedback = options.feedback;
+    writeReports(options, summary);
+    return exitStatus(summary);
   } catch (const std::exception& error) {
     std::cerr << "testqueue-judge: " << error.what() << "\n";
     return 2;

@@ -1,0 +1,175 @@
+#include "Build.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "RunnerChannel.h"
+
+namespace {
+
+bool endsWith(const std::string& text, const char* end) {
+  const std::string tail = end;
+  return text.size() > tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+std::string environment(const char* name, const std::string& otherwise) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0' ? value : otherwise;
+}
+
+// A file name that a shell line can hold as it is; others become fallback.
+std::string plainName(const std::string& name, const std::string& fallback) {
+  if (name.empty() || name[0] == '-' || name[0] == '.') return fallback;
+  for (const char c : name)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-'))
+      return fallback;
+  return name;
+}
+
+bool writeFile(const std::string& path, const std::string& text, mode_t mode) {
+  {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << text;
+    if (!file.flush()) return false;
+  }
+  return chmod(path.c_str(), mode) == 0;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// The first lines of text, at most kDiagnosticLines.
+std::string firstLines(const std::string& text) {
+  std::size_t end = 0;
+  for (int line = 0; line < kDiagnosticLines && end < text.size(); ++line) {
+    const std::size_t next = text.find('\n', end);
+    end = next == std::string::npos ? text.size() : next + 1;
+  }
+  return text.substr(0, end);
+}
+
+// The compiler's run: it reads the source on standard input and writes the
+// program on standard output, or its complaint, and fails. The teacher's
+// CC and CFLAGS are words of a shell line, as make takes them; the file's
+// name is only ever a plain one.
+std::string compileScript(const std::string& compiler, const std::string& flags,
+                          const std::string& fileName) {
+  return "#!/bin/sh\n"
+         "cat > " +
+         fileName + " || exit 2\n" + compiler + " " + flags + " -o program " + fileName +
+         " -lm > diagnostics 2>&1 || { head -n " + std::to_string(kDiagnosticLines) +
+         " diagnostics; exit 1; }\n"
+         "exec cat program\n";
+}
+
+}  // namespace
+
+std::optional<SourceLanguage> sourceLanguage(const std::string& path) {
+  if (endsWith(path, ".c")) return SourceLanguage::kC;
+  if (endsWith(path, ".cpp") || endsWith(path, ".cc")) return SourceLanguage::kCxx;
+  if (endsWith(path, ".sh")) return SourceLanguage::kShell;
+  if (endsWith(path, ".py")) return SourceLanguage::kPython;
+  return std::nullopt;
+}
+
+BuildSettings buildSettingsFromEnvironment() {
+  BuildSettings settings;
+  settings.cc = environment("CC", settings.cc);
+  settings.cxx = environment("CXX", settings.cxx);
+  settings.cflags = environment("CFLAGS", "");
+  settings.cxxflags = environment("CXXFLAGS", "");
+  return settings;
+}
+
+BuildFolder::BuildFolder() {
+  folder_ = environment("TMPDIR", "/tmp") + "/testqueue-judge-builds.XXXXXX";
+  if (mkdtemp(folder_.data()) == nullptr)
+    throw std::runtime_error("cannot make a folder for the programs built in " + folder_);
+}
+
+BuildFolder::~BuildFolder() {
+  emptyFolder(folder_.c_str());
+  rmdir(folder_.c_str());
+}
+
+Built BuildFolder::build(const std::string& source, std::size_t number,
+                         const BuildSettings& settings, const SandboxPlan& plan,
+                         unsigned runUser) const {
+  const auto started = std::chrono::steady_clock::now();
+  const std::string base = folder_ + "/" + std::to_string(number);
+  if (mkdir(base.c_str(), 0700) != 0 && errno != EEXIST)
+    throw std::runtime_error("cannot make " + base);
+  const std::string name = baseName(source);
+  const SourceLanguage language = sourceLanguage(source).value_or(SourceLanguage::kShell);
+  const std::string text = readFile(source);
+  Built built;
+  const auto took = [&] {
+    built.milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::steady_clock::now() - started)
+                             .count();
+    return built;
+  };
+  if (language == SourceLanguage::kShell || language == SourceLanguage::kPython) {
+    // A script runs as it is, given a #! line when it has none.
+    const bool hasLine = text.compare(0, 2, "#!") == 0;
+    if (hasLine && access(source.c_str(), X_OK) == 0) {
+      built.program = source;
+      return took();
+    }
+    built.program = base + "/" + plainName(name, "program");
+    const std::string line =
+        language == SourceLanguage::kShell ? "#!/bin/sh\n" : "#!/usr/bin/python3\n";
+    if (!writeFile(built.program, hasLine ? text : line + text, 0755))
+      throw std::runtime_error("cannot write " + built.program);
+    return took();
+  }
+  const bool c = language == SourceLanguage::kC;
+  const std::string fileName = plainName(name, c ? "program.c" : "program.cpp");
+  const std::string script = base + "/compile";
+  const std::string flags =
+      c ? "-std=c17 -O2 " + settings.cflags : "-std=c++17 -O2 " + settings.cxxflags;
+  if (!writeFile(script, compileScript(c ? settings.cc : settings.cxx, flags, fileName), 0755))
+    throw std::runtime_error("cannot write " + script);
+  ProgramRunner compiler(script, plan, runUser);
+  RunLimits limits;
+  limits.timeout = settings.timeout;
+  limits.outputLimit = kBuiltProgramBytes;
+  const RunResult run = compiler.run(text, limits);
+  unlink(script.c_str());
+  if (run.ending == RunResult::Ending::Exited && run.value == 0 && !run.output.empty()) {
+    built.program = base + "/" + plainName(name.substr(0, name.rfind('.')), "program");
+    if (!writeFile(built.program, run.output, 0755))
+      throw std::runtime_error("cannot write " + built.program);
+    return took();
+  }
+  switch (run.ending) {
+    case RunResult::Ending::TimedOut:
+      built.diagnostics = "the compiler was still running after " +
+                          std::to_string(settings.timeout.count() / 1000) + " s\n";
+      break;
+    case RunResult::Ending::OutputLimit:
+      built.diagnostics =
+          "the program built is larger than " + std::to_string(kBuiltProgramBytes >> 20) + " MiB\n";
+      break;
+    case RunResult::Ending::Signaled:
+      built.diagnostics = "the compiler was killed by signal " + std::to_string(run.value) +
+                          " (out of memory, at 1 GiB?)\n" + firstLines(run.output);
+      break;
+    default:
+      built.diagnostics = firstLines(run.output);
+      if (built.diagnostics.empty()) built.diagnostics = "the compiler made no program\n";
+  }
+  return took();
+}

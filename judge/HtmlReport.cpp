@@ -1,0 +1,234 @@
+#include "HtmlReport.h"
+
+#include <cctype>
+
+#include "Explain.h"
+#include "ReferenceRun.h"
+
+namespace {
+
+constexpr std::size_t kLongestShown = 4000;  // bytes of one output shown
+
+const char kStyle[] = R"(
+:root { color-scheme: light dark; --mark: #ffe08a; --bad: #b00020; --good: #1b6e20;
+  --line: #8888; font: 1rem/1.5 system-ui, sans-serif; }
+body { margin: 0 auto; max-width: 60rem; padding: 1rem; }
+h1 { font-size: 1.5rem; } h2 { font-size: 1.25rem; margin-top: 2rem; } h3 { font-size: 1rem; }
+table { border-collapse: collapse; width: 100%; }
+th, td { border-bottom: 1px solid var(--line); padding: .25rem .5rem; text-align: left; }
+.passed { color: var(--good); } .failed { color: var(--bad); }
+@media (prefers-color-scheme: dark) { :root { --bad: #ff8a80; --good: #8fdc8f; --mark: #7a5c00; } }
+.round { border: 1px solid var(--line); border-radius: .5rem; padding: .5rem .75rem; margin: .75rem 0; }
+.slots { display: flex; gap: .25rem; list-style: none; padding: 0; margin: .25rem 0; flex-wrap: wrap; }
+.slots li { border: 2px solid var(--line); min-width: 3rem; padding: .25rem; text-align: center;
+  font-family: ui-monospace, monospace; }
+.slots li.held { border-color: currentColor; font-weight: bold; }
+.slots small { display: block; font-size: .75rem; font-weight: normal; }
+pre { white-space: pre-wrap; overflow-wrap: anywhere; margin: .25rem 0; padding: .25rem .5rem;
+  border-left: 3px solid var(--line); font: .9rem/1.4 ui-monospace, monospace; }
+.invisible { opacity: .7; }
+mark { background: var(--mark); color: inherit; outline: 2px solid currentColor; }
+.missing { font-style: italic; }
+.table-wrap { overflow-x: auto; }
+)";
+
+std::string escape(std::string_view text) {
+  std::string html;
+  for (const char c : text) switch (c) {
+      case '&':
+        html += "&amp;";
+        break;
+      case '<':
+        html += "&lt;";
+        break;
+      case '>':
+        html += "&gt;";
+        break;
+      case '"':
+        html += "&quot;";
+        break;
+      default:
+        html += c;
+    }
+  return html;
+}
+
+// Bytes for people: a carriage return as ␍, a blank before a line end (or
+// the end) as ·, a line end as ⏎ and a new line, other unprintable bytes
+// as \xNN; mark, when within text, is the first differing byte's place,
+// and missingLineEnd says a line end was due there.
+std::string shown(std::string_view text, std::size_t mark = std::string::npos,
+                  bool missingLineEnd = false) {
+  std::string html;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    const bool marked = i == mark;
+    if (marked) {
+      html += "<mark>";
+      if (missingLineEnd) html += "<span class=\"missing\">no line end</span>";
+    }
+    if (i == text.size()) {
+      if (marked) html += missingLineEnd ? "" : "<span class=\"missing\">(nothing more)</span>";
+      if (marked) html += "</mark>";
+      break;
+    }
+    const char c = text[i];
+    const auto byte = static_cast<unsigned char>(c);
+    std::size_t next = i + 1;
+    while (next < text.size() && (text[next] == ' ' || text[next] == '\t')) ++next;
+    const bool trailing = (c == ' ' || c == '\t') &&
+                          (next == text.size() || text[next] == '\n' || text[next] == '\r');
+    if (c == '\n')
+      html += "<span class=\"invisible\">\u23ce</span>\n";
+    else if (c == '\r')
+      html += "<span class=\"invisible\">\u240d</span>";
+    else if (trailing)
+      html += "<span class=\"invisible\">\u00b7</span>";
+    else if (byte < 0x20 || byte >= 0x7f) {
+      static const char kHex[] = "0123456789abcdef";
+      html += std::string("<span class=\"invisible\">\\x") + kHex[byte >> 4] + kHex[byte & 15] +
+              "</span>";
+    } else {
+      html += escape(std::string_view(&c, 1));
+    }
+    if (marked) html += "</mark>";
+  }
+  return html;
+}
+
+void drawQueue(std::ostream& out, const TOura& queue) {
+  const int count = elementCount(queue);
+  out << "<ol class=\"slots\" aria-label=\"the array's five slots: front " << queue.front
+      << ", rear " << queue.rear << ", " << count << (count == 1 ? " element" : " elements")
+      << "\">";
+  for (int slot = 0; slot < QSIZE; ++slot) {
+    const bool held = (slot - queue.front + QSIZE) % QSIZE < count;
+    out << "<li data-slot=\"" << slot << "\"" << (held ? " class=\"held\"" : "") << ">"
+        << queue.array[slot] << "<small>slot " << slot << (slot == queue.front ? ", front" : "")
+        << (slot == queue.rear ? ", rear" : "") << "</small></li>";
+  }
+  out << "</ol>";
+}
+
+// One failed behaviour's session, round by round up to the one that
+// differs. With Feedback::kActual the queue and the expected answers stay
+// out: they are the reference's.
+void drawSession(std::ostream& out, const Counterexample& example, Feedback feedback, bool strict) {
+  const ReferenceRun reference = runReference(example.input);
+  const Difference difference = firstDifference(reference, example.actual, strict);
+  const bool full = feedback == Feedback::kFull;
+  out << "<p><a href=\"" << escape(webPageLink(example.input, example.step))
+      << "\">Open this session in the web page</a>, which replays it step by step.</p>\n";
+  const std::size_t last = std::min(example.step, reference.steps.size());
+  for (std::size_t round = 0; round < last; ++round) {
+    const ReferenceStep& step = reference.steps[round];
+    const bool differs = round + 1 == last;
+    out << "<div class=\"round\" data-round=\"" << round + 1 << "\">\n<h3>Round " << round + 1
+        << (differs ? ": where it goes wrong" : "") << "</h3>\n<p>Typed:</p><pre>"
+        << shown(std::string_view(example.input)
+                     .substr(step.input.begin, step.input.end - step.input.begin))
+        << "</pre>\n";
+    if (full) {
+      out << "<p>The queue after it:</p>";
+      drawQueue(out, step.after);
+      out << "\n<p>Expected:</p><pre>"
+          << shown(std::string_view(reference.output)
+                       .substr(step.output.begin, step.output.end - step.output.begin))
+          << "</pre>\n";
+    }
+    if (!differs) {
+      out << "<p>Your program wrote the same.</p>\n</div>\n";
+      continue;
+    }
+    const std::size_t begin = std::min(difference.actualStepBegin, example.actual.size());
+    const std::string_view theirs = std::string_view(example.actual).substr(begin, kLongestShown);
+    const bool lineEndDue =
+        difference.offset < reference.output.size() && reference.output[difference.offset] == '\n';
+    out << "<p>Your program wrote, from this round on (the first wrong byte marked):</p><pre>"
+        << shown(theirs, difference.actualOffset - begin, lineEndDue)
+        << (example.actual.size() - begin > kLongestShown ? "\u2026" : "") << "</pre>\n";
+    if (example.actualStatus && *example.actualStatus != example.expectedStatus)
+      out << "<p>It exits with status " << *example.actualStatus << ", not "
+          << example.expectedStatus << ".</p>\n";
+    else if (!example.actualStatus)
+      out << "<p>It was stopped before it ended.</p>\n";
+    out << "</div>\n";
+  }
+}
+
+}  // namespace
+
+std::string reportFileName(const std::string& student) {
+  std::string name;
+  for (const char c : student)
+    name +=
+        std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.' ? c : '_';
+  if (name.empty() || name[0] == '.') name.insert(0, "_");
+  return name + ".html";
+}
+
+std::string webPageLink(const std::string& input, std::size_t step) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string link = std::string(kWebPageName) + "#step=" + std::to_string(step) + "&input=";
+  for (const char c : input) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (std::isalnum(byte) || c == '-' || c == '.' || c == '_' || c == '~')
+      link += c;
+    else
+      link += std::string("%") + kHex[byte >> 4] + kHex[byte & 15];
+  }
+  return link;
+}
+
+void writeStudentReport(std::ostream& out, const ProgramVerdict& v, Feedback feedback,
+                        bool strict) {
+  const std::string name = escape(v.name);
+  out << "<!doctype html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+      << "<title>" << name << ": your queue program, judged</title>\n<style>" << kStyle
+      << "</style>\n</head>\n<body>\n<main>\n<h1>" << name << ": your queue program, judged</h1>\n"
+      << "<p>Verdict: <strong class=\"" << (v.verdict == Verdict::Pass ? "passed" : "failed")
+      << "\">" << verdictName(v.verdict) << "</strong>";
+  if (v.scored)
+    out << ". Score: <strong>" << formatScore(v.score) << " of " << formatScore(v.maxScore)
+        << "</strong>";
+  out << ".</p>\n";
+  if (v.verdict != Verdict::Pass && !v.detail.empty())
+    out << "<p>" << escape(v.detail) << ".</p>\n";
+  if (!v.compileErrors.empty())
+    out << "<h2>What the compiler said</h2>\n<pre>" << shown(v.compileErrors) << "</pre>\n";
+  if (v.scored) {
+    out << "<h2>Marks by behaviour</h2>\n<div class=\"table-wrap\"><table>\n"
+        << "<thead><tr><th scope=\"col\">Behaviour</th><th scope=\"col\">What it checks</th>"
+        << "<th scope=\"col\">Sessions</th><th scope=\"col\">Failed</th>"
+        << "<th scope=\"col\">Mark</th></tr></thead>\n<tbody>\n";
+    for (std::size_t b = 0; b < kBehaviourCount; ++b) {
+      const BehaviourResult& result = v.behaviours[b];
+      if (result.sessions == 0) continue;
+      const auto behaviour = static_cast<Behaviour>(b);
+      out << "<tr><th scope=\"row\">";
+      if (result.counterexample && feedback != Feedback::kVerdict)
+        out << "<a href=\"#" << behaviourId(behaviour) << "\">" << behaviourId(behaviour) << "</a>";
+      else
+        out << behaviourId(behaviour);
+      out << "</th><td>It " << behaviourMeaning(behaviour) << "</td><td>" << result.sessions
+          << "</td><td>" << result.failed << "</td><td class=\""
+          << (result.passed ? "passed" : "failed") << "\">"
+          << formatScore(result.passed ? result.weight : 0) << " of " << formatScore(result.weight)
+          << (result.passed ? " (passed)" : " (failed)") << "</td></tr>\n";
+    }
+    out << "</tbody>\n</table></div>\n";
+  }
+  if (feedback != Feedback::kVerdict)
+    for (std::size_t b = 0; b < kBehaviourCount; ++b) {
+      const BehaviourResult& result = v.behaviours[b];
+      if (!result.counterexample) continue;
+      const auto behaviour = static_cast<Behaviour>(b);
+      out << "<section aria-labelledby=\"" << behaviourId(behaviour) << "\">\n<h2 id=\""
+          << behaviourId(behaviour) << "\">" << behaviourId(behaviour) << ": it "
+          << behaviourMeaning(behaviour) << "</h2>\n<p>It goes wrong in " << result.failed << " of "
+          << result.sessions << " sessions. The smallest one found:</p>\n";
+      drawSession(out, *result.counterexample, feedback, strict);
+      out << "</section>\n";
+    }
+  out << "</main>\n</body>\n</html>\n";
+}
