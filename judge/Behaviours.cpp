@@ -42,7 +42,7 @@ bool unusualLayout(std::string_view input, ByteSpan span) {
   bool lineEmptySoFar = span.begin == 0;
   for (std::size_t i = begin; i < span.end && i < input.size(); ++i) {
     const char c = input[i];
-    if (blank(c)) return true;
+    if (blank(c) && i >= span.begin) return true;
     if (c == '\n') {
       if (lineEmptySoFar && i >= span.begin) return true;
       lineEmptySoFar = true;

@@ -333,9 +333,11 @@ void writeReports(const Options& options, const JudgeSummary& summary) {
     if (error) throw std::runtime_error("cannot make the folder " + options.html);
     std::set<std::string> taken;
     for (const ProgramVerdict& verdict : summary.verdicts) {
-      std::string name = reportFileName(verdict.name);
+      // A program given by its path is named by its file's name.
+      const std::string named = verdict.name.substr(verdict.name.rfind('/') + 1);
+      std::string name = reportFileName(named);
       for (int n = 2; !taken.insert(name).second; ++n)
-        name = reportFileName(verdict.name + "-" + std::to_string(n));
+        name = reportFileName(named + "-" + std::to_string(n));
       const std::string path = options.html + "/" + name;
       std::ofstream file(path, std::ios::binary | std::ios::trunc);
       writeStudentReport(file, verdict, summary.feedback, summary.strict);
