@@ -11,13 +11,16 @@ constexpr std::size_t kLongestShown = 4000;  // bytes of one output shown
 
 const char kStyle[] = R"(
 :root { color-scheme: light dark; --mark: #ffe08a; --bad: #b00020; --good: #1b6e20;
-  --line: #8888; font: 1rem/1.5 system-ui, sans-serif; }
-body { margin: 0 auto; max-width: 60rem; padding: 1rem; }
+  --line: #8888; --text: #111; --page: #fff; --link: #0645ad; font: 1rem/1.5 system-ui, sans-serif; }
+body { margin: 0 auto; max-width: 60rem; padding: 1rem; color: var(--text); background: var(--page); }
+a { color: var(--link); }
 h1 { font-size: 1.5rem; } h2 { font-size: 1.25rem; margin-top: 2rem; } h3 { font-size: 1rem; }
 table { border-collapse: collapse; width: 100%; }
 th, td { border-bottom: 1px solid var(--line); padding: .25rem .5rem; text-align: left; }
 .passed { color: var(--good); } .failed { color: var(--bad); }
-@media (prefers-color-scheme: dark) { :root { --bad: #ff8a80; --good: #8fdc8f; --mark: #7a5c00; } }
+@media (prefers-color-scheme: dark) { :root { --bad: #ff8a80; --good: #8fdc8f; --mark: #7a5c00;
+  --text: #eee; --page: #121212; --link: #8ab4f8; } }
+html { background: var(--page); }
 .round { border: 1px solid var(--line); border-radius: .5rem; padding: .5rem .75rem; margin: .75rem 0; }
 .slots { display: flex; gap: .25rem; list-style: none; padding: 0; margin: .25rem 0; flex-wrap: wrap; }
 .slots li { border: 2px solid var(--line); min-width: 3rem; padding: .25rem; text-align: center;

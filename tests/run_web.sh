@@ -20,7 +20,7 @@ echo "built in $((($(date +%s%N) - start) / 1000000)) ms; the module is" \
 
 echo "== the native program, to compare with"
 cmake -S . -B build-web/native -DTESTQUEUE_TESTS=OFF >/dev/null
-cmake --build build-web/native --target TestQueue round_events --parallel 4 >/dev/null
+cmake --build build-web/native --target TestQueue round_events testqueue-judge --parallel 4 >/dev/null
 
 echo "== test packages (pinned in tests/web/package-lock.json)"
 bash .ci/npm-ci tests/web
@@ -28,7 +28,7 @@ bash .ci/npm-ci tests/web
 echo "== tests: the module under node, the page in Chromium"
 node --test tests/web/module.test.mjs tests/web/modules.test.mjs tests/web/line-queue.test.mjs \
   tests/web/harness.test.mjs \
-  tests/web/browser.test.mjs tests/web/keeping.test.mjs
+  tests/web/browser.test.mjs tests/web/keeping.test.mjs tests/web/judge-report.test.mjs
 echo "== tests: the page in Firefox and in WebKit"
 xvfb-run -a node --test tests/web/engines.test.mjs
 echo "web page: all tests passed in Chromium, Firefox and WebKit; a screenshot is in" \

@@ -1,0 +1,117 @@
+// The judge's report for a student, in headless Chromium: opened from disk
+// as a student opens what they are handed, it passes axe-core's checks on
+// a laptop and a phone, fits a phone's width, loads nothing, and its link
+// replays the failing session in the one-file web page beside it.
+
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { pathToFileURL } from "node:url";
+import { after, before, test } from "node:test";
+
+import { launchChromium } from "./browsers.mjs";
+import { ROOT, SINGLE_FILE } from "./sessions.mjs";
+
+const JUDGE =
+  process.env.TESTQUEUE_JUDGE ?? join(ROOT, "build-web", "native", "judge", "testqueue-judge");
+const AXE = readFileSync(
+  join(ROOT, "tests", "web", "node_modules", "axe-core", "axe.min.js"),
+  "utf8",
+);
+
+let work;
+let browser;
+let report; // the judge's JSON for the one student
+
+before(async () => {
+  work = mkdtempSync(join(tmpdir(), "testqueue-report-"));
+  // A student whose printout of the queue has no dash after its last element.
+  const source = readFileSync(join(ROOT, "tests", "judge", "students", "student.c"), "utf8");
+  writeFileSync(join(work, "queue.c"), `#define FAULT_ORDER_DASH_BETWEEN\n${source}`);
+  try {
+    execFileSync(JUDGE, [
+      "--random",
+      "40",
+      "--html",
+      join(work, "html"),
+      "--web-page",
+      SINGLE_FILE,
+      "--json",
+      join(work, "report.json"),
+      join(work, "queue.c"),
+    ]);
+    assert.fail("the judge passed a faulty program");
+  } catch (error) {
+    assert.equal(error.status, 1, `${error.stdout}${error.stderr}`);
+  }
+  report = JSON.parse(readFileSync(join(work, "report.json"), "utf8")).programs[0];
+  browser = await launchChromium();
+});
+
+after(async () => {
+  await browser?.close();
+  rmSync(work, { recursive: true, force: true });
+});
+
+async function openReport(width, height, scheme = "light") {
+  const page = await browser.newPage();
+  const requests = [];
+  page.on("request", (r) => requests.push(r.url()));
+  await page.setViewport({ width, height });
+  await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: scheme }]);
+  const url = pathToFileURL(join(work, "html", "queue.c.html")).href;
+  await page.goto(url);
+  return { page, requests, url };
+}
+
+for (const [width, height, scheme] of [
+  [1280, 800, "light"],
+  [390, 844, "light"],
+  [390, 844, "dark"],
+]) {
+  test(`axe-core finds no violation, ${width} pixels wide, ${scheme} scheme`, async () => {
+    const { page, requests, url } = await openReport(width, height, scheme);
+    assert.deepEqual(requests, [url], "the report loads nothing more");
+    await page.addScriptTag({ content: AXE });
+    const violations = await page.evaluate(async () =>
+      (await axe.run(document)).violations.map((v) => ({
+        id: v.id,
+        nodes: v.nodes.map((n) => `${n.target}: ${n.failureSummary}`),
+      })),
+    );
+    assert.deepEqual(violations, []);
+    const { scrollWidth, innerWidth } = await page.evaluate(() => ({
+      scrollWidth: document.documentElement.scrollWidth,
+      innerWidth: window.innerWidth,
+    }));
+    assert.ok(scrollWidth <= innerWidth, `the page is ${scrollWidth} pixels wide in ${innerWidth}`);
+    await page.close();
+  });
+}
+
+test("draws the failed behaviour's session round by round, the wrong byte marked", async () => {
+  const { page } = await openReport(1280, 800);
+  const section = await page.$("section[aria-labelledby=print-queue]");
+  assert.ok(section, "a section for print-queue");
+  const example = report.behaviours.find((b) => b.id === "print-queue").counterexample;
+  const rounds = await section.$$eval("[data-round]", (r) => r.map((e) => e.dataset.round));
+  assert.equal(rounds.length, example.step);
+  assert.equal(await section.$$eval("[data-round] [data-slot]", (s) => s.length), 5 * example.step);
+  // The program wrote a line end where a dash was due.
+  assert.equal(await section.$eval("mark", (m) => m.textContent), "\u23ce\n");
+  await page.close();
+});
+
+test("its link replays the session in the one-file page", async () => {
+  const { page } = await openReport(1280, 800);
+  const link = await page.$eval("section[aria-labelledby=print-queue] a", (a) => a.href);
+  assert.match(link, /TestQueue\.html#step=\d+&input=/);
+  await page.goto(link);
+  await page.waitForSelector("body[data-ready=true]");
+  await page.waitForFunction(() => !document.body.dataset.busy);
+  const example = report.behaviours.find((b) => b.id === "print-queue").counterexample;
+  assert.equal(await page.$eval("#output", (e) => e.textContent), example.expected);
+  await page.close();
+});
