@@ -99,4 +99,30 @@ for fault in FAULT_FULL_NO_MODULO FAULT_MESSAGE_WORD FAULT_REMOVE_CLEARS; do
   line=$("$judge" --random 999 "$work/student" | grep -o 'shrunk in [0-9]* tries, [0-9]* ms' || true)
   printf '%-58s %s\n' "shrinking ${fault#FAULT_}" "${line:-not shrunk}"
 done
+echo "== a course: ${class_size:=200} students' C sources, 1000 sessions each, one command"
+# Faithful sources and typical faults, in turn; each compiled by the judge.
+variants=(NONE OK_SLOTS_START_AT_7 FAULT_FULL_NO_MODULO FAULT_WRONG_MODULO FAULT_ORDER_DASH_BETWEEN
+  FAULT_ARRAY_NO_LINE_END FAULT_MESSAGE_DOT FAULT_MESSAGE_WORD FAULT_EXIT_STATUS FAULT_REMOVE_CLEARS
+  FAULT_NON_NUMBER_SHOWS_NEW_CHOICE FAULT_CREATE_CLEARS)
+for i in $(seq -w "$class_size"); do
+  mkdir -p "$work/class/student-$i"
+  variant=${variants[$((10#$i % ${#variants[@]}))]}
+  { echo "#define $variant"; cat tests/judge/students/student.c; } >"$work/class/student-$i/queue.c"
+done
+# The machine's busy and idle time, from /proc/stat: runs inside the sandbox
+# are no child of the judge's that the shell could count.
+cpu_ticks() { awk '/^cpu / { print $2 + $3 + $4 + $7 + $8, $5 + $6 }' /proc/stat; }
+read -r busy_before idle_before <<<"$(cpu_ticks)"
+start=$(date +%s%N)
+"$judge" --class "$work/class" --random 999 --gradebook "$work/gradebook.csv" >"$work/class.txt" \
+  2>&1 || true
+real=$(awk -v ns=$(($(date +%s%N) - start)) 'BEGIN { printf "%.3f", ns / 1e9 }')
+read -r busy_after idle_after <<<"$(cpu_ticks)"
+built=$(grep -o 'built [0-9]* sources in [0-9]* ms' "$work/class.txt" | grep -o '[0-9]* ms' | grep -o '[0-9]*')
+printf '%-58s %8s s\n' "$class_size students, --jobs $cores (the cores), wall time" "$real"
+printf '%-58s %8s s (%s %% of the whole)\n' "of which compiling" "$(calc "$built / 1000")" \
+  "$(calc "100 * $built / 1000 / $real")"
+printf '%-58s %8s\n' "gradebook rows" "$(($(wc -l <"$work/gradebook.csv") - 1))"
+report "cores busy while it grades (all $cores, from /proc/stat)" \
+  "$(calc "($busy_after - $busy_before) / ($busy_after - $busy_before + $idle_after - $idle_before)")" 0.7
 exit "$failed"

@@ -31,7 +31,9 @@ std::string listed(const std::vector<std::string>& names) {
   return text;
 }
 
-Submission submissionIn(const std::string& folder, const std::string& student) {
+}  // namespace
+
+Submission readSubmission(const std::string& folder, const std::string& student) {
   Submission submission{student, "", ""};
   std::vector<std::string> executables;
   std::vector<std::string> sources;
@@ -59,8 +61,6 @@ Submission submissionIn(const std::string& folder, const std::string& student) {
   return submission;
 }
 
-}  // namespace
-
 std::vector<Submission> readClassFolder(const std::string& folder) {
   DIR* dir = opendir(folder.c_str());
   if (dir == nullptr)
@@ -72,7 +72,7 @@ std::vector<Submission> readClassFolder(const std::string& folder) {
     const std::string path = folder + "/" + name;
     struct stat info;
     if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-      students.push_back(submissionIn(path, name));
+      students.push_back(readSubmission(path, name));
   }
   return students;
 }

@@ -14,6 +14,9 @@ struct Submission {
   std::string problem;  // why there is no program to judge
 };
 
+// The one program in a student's folder, named student.
+Submission readSubmission(const std::string& folder, const std::string& student);
+
 // Every subfolder of folder, in name order. Throws std::runtime_error when
 // folder cannot be read.
 std::vector<Submission> readClassFolder(const std::string& folder);

@@ -39,7 +39,7 @@ const char kUsage[] =
     "Runs each PROGRAM on the same sessions and compares every byte it writes,\n"
     "and its exit status, with what TestQueue does. A PROGRAM may be a source:\n"
     "*.c, *.cpp and *.cc are compiled (CC, CXX, CFLAGS, CXXFLAGS), *.py and *.sh\n"
-    "run as scripts.\n"
+    "run as scripts. A folder is a student's: the one program in it.\n"
     "\n"
     "  --random N          N random sessions (default 500)\n"
     "  --seed S            their seed (default 20261224); every run prints it\n"
@@ -387,8 +387,11 @@ int main(int argc, char** argv) {
       submissions =
           shardOf(readClassFolder(options.classDir), options.shardIndex, options.shardCount);
     } else {
+      // A folder given as a program is one student's: its one program.
       for (const std::string& program : options.programs)
-        submissions.push_back({program, program, ""});
+        submissions.push_back(std::filesystem::is_directory(program)
+                                  ? readSubmission(program, program)
+                                  : Submission{program, program, ""});
     }
     if (!options.gradescope.empty() && submissions.size() != 1)
       throw std::runtime_error("--gradescope writes the results of one program, not " +

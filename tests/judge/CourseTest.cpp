@@ -98,8 +98,8 @@ class AClassFolder : public testing::Test {
     writeAll(student("carol") + "queue.c", "int main(void) { return syntax error; }\n");
     fs::copy_file(kStudents + "/student_fault_order_dash_between", student("dave") + "queue");
     fs::copy_file(kStudents + "/faithful_script.sh", student("erin") + "queue.sh");
-    fs::permissions(student("erin") + "queue.sh", fs::perms::owner_exec | fs::perms::group_exec |
-                                                      fs::perms::others_exec,
+    fs::permissions(student("erin") + "queue.sh",
+                    fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
                     fs::perm_options::remove);
     student("frank");
     fs::copy_file(kStudents + "/student_faithful", student("grace") + "a.out");
@@ -107,10 +107,10 @@ class AClassFolder : public testing::Test {
     writeAll(student("heidi") + "queue.c", sourceWith("FAULT_MESSAGE_WORD"));
     writeAll(student("ivan") + "queue.cpp", sourceWith("FAULT_NON_NUMBER_SHOWS_NEW_CHOICE"));
     fs::copy_file(kStudents + "/student_fault_array_no_line_end", student("judy") + "queue");
-    std::vector<std::string> args = {"--class",  cls,
-                                     "--json",   folder_ + "/report.json",
-                                     "--junit",  folder_ + "/report.xml",
-                                     "--html",   folder_ + "/html",
+    std::vector<std::string> args = {"--class",     cls,
+                                     "--json",      folder_ + "/report.json",
+                                     "--junit",     folder_ + "/report.xml",
+                                     "--html",      folder_ + "/html",
                                      "--gradebook", folder_ + "/gradebook.csv"};
     args.insert(args.end(), std::begin(kSessionOptions), std::end(kSessionOptions));
     ran_ = new Ran(judge(args));
@@ -170,8 +170,10 @@ TEST_P(Marks, MatchWhatEachProgramGetsRightAndWrong) {
     if (fields.empty() || fields[0] != want.student) continue;
     EXPECT_EQ(fields[1], want.verdict) << row;
     EXPECT_EQ(fields[4], want.failed) << row;
-    const int failedCount = want.failed[0] == '\0' ? 0 : 1 + static_cast<int>(std::count(
-                                                                 fields[4].begin(), fields[4].end(), ' '));
+    const int failedCount =
+        want.failed[0] == '\0'
+            ? 0
+            : 1 + static_cast<int>(std::count(fields[4].begin(), fields[4].end(), ' '));
     const bool ran = std::string(want.verdict) == "pass" || std::string(want.verdict) == "fail";
     EXPECT_EQ(fields[2], std::to_string(ran ? 14 - failedCount : 0)) << row;
     return;
@@ -188,12 +190,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Marked{"alice", "pass", ""},  // a C source
                     Marked{"erin", "pass", ""},   // a script without its execute bit
                     Marked{"bob", "fail", "full-test insert-full"},
-                    Marked{"heidi", "fail", "insert-full"},
-                    Marked{"dave", "fail", "print-queue"},
+                    Marked{"heidi", "fail", "insert-full"}, Marked{"dave", "fail", "print-queue"},
                     Marked{"ivan", "fail", "bad-choice"},  // a C++ source
                     Marked{"judy", "fail", "print-array"},
-                    Marked{"carol", "compile-error", kEveryId},
-                    Marked{"frank", "error", kEveryId}, Marked{"grace", "error", kEveryId}),
+                    Marked{"carol", "compile-error", kEveryId}, Marked{"frank", "error", kEveryId},
+                    Marked{"grace", "error", kEveryId}),
     [](const testing::TestParamInfo<Marked>& info) { return std::string(info.param.student); });
 
 TEST_F(AClassFolder, NamesWhyAFolderHasNoOneProgram) {
@@ -258,8 +259,8 @@ TEST_F(AClassFolder, InThreeShardsMergesToTheSameGradebook) {
   std::vector<std::string> merge = {"--merge", "--gradebook", folder_ + "/merged.csv"};
   for (int shard = 1; shard <= 3; ++shard) {
     const std::string json = folder_ + "/shard" + std::to_string(shard) + ".json";
-    std::vector<std::string> args = {"--class", folder_ + "/class", "--shard",
-                                     std::to_string(shard) + "/3", "--json", json};
+    std::vector<std::string> args = {
+        "--class", folder_ + "/class", "--shard", std::to_string(shard) + "/3", "--json", json};
     args.insert(args.end(), std::begin(kSessionOptions), std::end(kSessionOptions));
     const Ran ran = judge(args);
     EXPECT_EQ(ran.status, 1) << ran.errors;
@@ -287,13 +288,13 @@ TEST_F(AClassFolder, MergeRefusesReportsOfAnotherRun) {
 // ---- Gradescope, and what a student sees ----
 
 // Gradescope's documented fields of results.json, at the top and in a test.
-const std::set<std::string> kTopFields = {"score",      "execution_time",    "output",
-                                          "output_format", "test_output_format",
-                                          "test_name_format", "visibility",  "stdout_visibility",
-                                          "extra_data", "tests",             "leaderboard"};
-const std::set<std::string> kTestFields = {"score",  "max_score",     "status",     "name",
-                                           "name_format", "number",  "output",     "output_format",
-                                           "tags",   "visibility",    "extra_data"};
+const std::set<std::string> kTopFields = {"score",         "execution_time",     "output",
+                                          "output_format", "test_output_format", "test_name_format",
+                                          "visibility",    "stdout_visibility",  "extra_data",
+                                          "tests",         "leaderboard"};
+const std::set<std::string> kTestFields = {
+    "score",  "max_score",     "status", "name",       "name_format", "number",
+    "output", "output_format", "tags",   "visibility", "extra_data"};
 const std::set<std::string> kVisibilities = {"hidden", "after_due_date", "after_published",
                                              "visible"};
 
@@ -315,9 +316,9 @@ class Feedback : public testing::Test {
   };
   Reports judgedWith(const std::string& feedback) {
     const std::string at = folder_ + "/" + feedback;
-    std::vector<std::string> args = {"--feedback", feedback, "--gradescope", at + ".json",
-                                     "--html",     at,       "--junit",      at + ".xml",
-                                     source_};
+    std::vector<std::string> args = {"--feedback", feedback,    "--gradescope",
+                                     at + ".json", "--html",    at,
+                                     "--junit",    at + ".xml", source_};
     args.insert(args.end(), std::begin(kSessionOptions), std::end(kSessionOptions));
     const Ran ran = judge(args);
     EXPECT_EQ(ran.status, 1) << ran.errors;
@@ -328,10 +329,18 @@ class Feedback : public testing::Test {
   std::string source_;
 };
 
+// As Gradescope's run_autograder calls it: on the submission's folder.
+TEST_F(Feedback, GradesTheOneProgramOfAFolderGivenAsAProgram) {
+  const Ran ran = judge({"--random", "20", "--gradescope", folder_ + "/results.json", folder_});
+  EXPECT_EQ(ran.status, 1) << ran.errors;
+  EXPECT_NE(ran.output.find("score 12/14, failed: full-test insert-full"), std::string::npos)
+      << ran.output;
+  EXPECT_EQ(parseJson(readAll(folder_ + "/results.json"))["score"].asNumber(), 12);
+}
+
 TEST_F(Feedback, GradescopeResultsHoldItsFieldsAndTheirTestsAddUpToTheScore) {
   const JsonValue results = parseJson(judgedWith("full").results);
-  for (const auto& [field, value] : results.fields)
-    EXPECT_EQ(kTopFields.count(field), 1u) << field;
+  for (const auto& [field, value] : results.fields) EXPECT_EQ(kTopFields.count(field), 1u) << field;
   ASSERT_EQ(results["tests"].asArray().size(), 14u);
   double sum = 0;
   double most = 0;
@@ -413,8 +422,8 @@ TEST(Weights, SetWhatEachBehaviourIsWorth) {
 
 TEST(Resources, ASlowProgramTakesWallTimeAndLittleCpu) {
   const std::string folder = temporaryFolder();
-  const Ran ran = judge({"--random", "3", "--json", folder + "/report.json",
-                         kStudents + "/student_ok_slow"});
+  const Ran ran =
+      judge({"--random", "3", "--json", folder + "/report.json", kStudents + "/student_ok_slow"});
   EXPECT_EQ(ran.status, 0) << ran.output;
   const JsonValue program = parseJson(readAll(folder + "/report.json"))["programs"].asArray()[0];
   EXPECT_GE(program["wall_ms"].asNumber(), 300);
