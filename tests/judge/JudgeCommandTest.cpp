@@ -283,29 +283,53 @@ TEST(Interpreters, KnownOnesRunAndAnotherOnlyWhenAllowed) {
 // ---- Reports ----
 
 // The report's one timing, which no seed fixes, left out.
+// The figures that the machine's load sets: how long things took, and the
+// memory a run used.
 std::string withoutTimes(std::string json) {
-  for (std::size_t at = json.find("\"shrink_ms\": "); at != std::string::npos;
-       at = json.find("\"shrink_ms\": ", at + 1))
-    json.erase(at + 13, json.find_first_not_of("0123456789", at + 13) - (at + 13));
+  for (const std::string field :
+       {"\"shrink_ms\": ", "\"cpu_ms\": ", "\"wall_ms\": ", "\"max_rss_kib\": "})
+    for (std::size_t at = json.find(field); at != std::string::npos;
+         at = json.find(field, at + 1)) {
+      const std::size_t begin = at + field.size();
+      json.erase(begin, json.find_first_not_of("0123456789", begin) - begin);
+    }
   return json;
 }
 
-TEST(Reports, AreTheSameForASeedWhateverTheJobs) {
+class SameReports : public testing::TestWithParam<bool> {};
+
+// Marked by behaviour too, where each behaviour's first failing session
+// must not depend on which worker ran it first.
+TEST_P(SameReports, ForASeedWhateverTheJobs) {
   const std::string dir = testing::TempDir();
   std::string reports[2];
   const char* jobs[2] = {"1", "6"};
   for (int i = 0; i < 2; ++i) {
     const std::string path = dir + "jobs_" + jobs[i] + ".json";
-    const Ran ran =
-        judge({"--random", "40", "--seed", "7", "--jobs", jobs[i], "--json", path,
-               kStudents + "/student_faithful", kStudents + "/student_fault_full_no_modulo",
-               kStudents + "/student_fault_message_dot"});
+    std::vector<std::string> args = {"--random",
+                                     "40",
+                                     "--seed",
+                                     "7",
+                                     "--jobs",
+                                     jobs[i],
+                                     "--json",
+                                     path,
+                                     kStudents + "/student_faithful",
+                                     kStudents + "/student_fault_full_no_modulo",
+                                     kStudents + "/student_fault_message_dot"};
+    if (GetParam()) args.emplace_back("--score");
+    const Ran ran = judge(args);
     EXPECT_EQ(ran.status, 1) << ran.output << ran.errors;
     reports[i] = withoutTimes(readAll(path));
   }
   EXPECT_FALSE(reports[0].empty());
+  EXPECT_EQ(reports[0].find("\"behaviours\"") != std::string::npos, GetParam());
   EXPECT_EQ(reports[0], reports[1]);
 }
+INSTANTIATE_TEST_SUITE_P(Reports, SameReports, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return info.param ? "MarkedByBehaviour" : "FirstFailureOnly";
+                         });
 
 TEST(Reports, AFileThatCannotBeWrittenIsRefusedBeforeAnyGrading) {
   const std::string junit = testing::TempDir() + "refused.xml";
