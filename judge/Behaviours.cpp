@@ -87,7 +87,8 @@ Weights readWeights(const std::string& path) {
     const std::size_t idEnd = line.find_first_of(" \t", idBegin);
     const std::string id = line.substr(idBegin, idEnd - idBegin);
     const std::optional<Behaviour> behaviour = behaviourNamed(id);
-    if (!behaviour) throw std::runtime_error(where + "no behaviour is called " + id);
+    std::string problem = where;
+    if (!behaviour) throw std::runtime_error(problem.append("no behaviour is called ").append(id));
     const std::string rest = idEnd == std::string::npos ? "" : line.substr(idEnd);
     char* end = nullptr;
     const double weight = std::strtod(rest.c_str(), &end);
@@ -95,8 +96,11 @@ Weights readWeights(const std::string& path) {
     if (end == rest.c_str() || after.find_first_not_of(" \t\r") != std::string::npos ||
         !std::isfinite(weight) || weight < 0 || weight > 1e6 ||
         std::fabs(weight * 100 - std::round(weight * 100)) > 1e-6)
-      throw std::runtime_error(where + "a weight is a number from 0 to 1000000, with two " +
-                               "decimals at most, as in \"" + id + " 2.5\"");
+      throw std::runtime_error(
+          problem
+              .append("a weight is a number from 0 to 1000000, with two decimals at most, as in \"")
+              .append(id)
+              .append(" 2.5\""));
     weights[static_cast<std::size_t>(*behaviour)] = weight;
   }
   return weights;

@@ -38,7 +38,8 @@ Submission readSubmission(const std::string& folder, const std::string& student)
   std::vector<std::string> executables;
   std::vector<std::string> sources;
   for (const std::string& name : entries(folder)) {
-    const std::string path = folder + "/" + name;
+    std::string path = folder;
+    path.append("/").append(name);
     struct stat info;
     if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
     if ((info.st_mode & S_IXUSR) != 0)
@@ -69,7 +70,8 @@ std::vector<Submission> readClassFolder(const std::string& folder) {
   closedir(dir);
   std::vector<Submission> students;
   for (const std::string& name : entries(folder)) {
-    const std::string path = folder + "/" + name;
+    std::string path = folder;
+    path.append("/").append(name);
     struct stat info;
     if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
       students.push_back(readSubmission(path, name));

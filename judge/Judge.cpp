@@ -379,6 +379,7 @@ std::vector<ProgramVerdict> judgePrograms(const std::vector<std::string>& progra
                                           const std::vector<Session>& sessions,
                                           const SandboxPlan& plan, const JudgeSettings& settings) {
   std::vector<Submission> submissions;
+  submissions.reserve(programs.size());
   for (const std::string& program : programs) submissions.push_back({program, program, ""});
   return judgeSubmissions(submissions, sessions, plan, settings);
 }
