@@ -7,6 +7,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "StreamText.h"
+
 namespace {
 
 struct Named {
@@ -32,7 +34,8 @@ constexpr Named kNamed[kBehaviourCount] = {
     {"end", "ends on a choice outside 0 to 6, with exit status 0 and nothing on standard error"},
 };
 
-bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+// White space other than the line end.
+bool blank(char c) { return c != '\n' && isWhiteSpace(c); }
 
 // Input laid out other than one number a line: a blank, a tab or a
 // carriage return anywhere in the round, or a line with nothing on it (the
@@ -156,25 +159,24 @@ std::array<bool, kBehaviourCount> behavioursTried(const ReferenceRun& run, std::
   return tried;
 }
 
-std::optional<std::string> plainLayout(const ReferenceRun& run, std::string_view input) {
-  const auto space = [](char c) { return c == '\n' || blank(c); };
+std::optional<PlainSession> plainLayout(const ReferenceRun& run, std::string_view input) {
   std::string plain;
   for (const ReferenceStep& step : run.steps) {
     const std::string_view text =
         input.substr(step.input.begin, std::min(step.input.end, input.size()) - step.input.begin);
     std::size_t i = 0;
-    while (i < text.size() && space(text[i])) ++i;
+    while (i < text.size() && isWhiteSpace(text[i])) ++i;
     if (i > 0 && !plain.empty() && plain.back() != '\n') plain += '\n';
     while (i < text.size()) {
-      if (!space(text[i])) {
+      if (!isWhiteSpace(text[i])) {
         plain += text[i++];
         continue;
       }
-      while (i < text.size() && space(text[i])) ++i;
+      while (i < text.size() && isWhiteSpace(text[i])) ++i;
       plain += '\n';
     }
   }
-  const ReferenceRun again = runReference(plain);
+  ReferenceRun again = runReference(plain);
   if (again.output != run.output || again.steps.size() != run.steps.size()) return std::nullopt;
   for (std::size_t round = 0; round < run.steps.size(); ++round) {
     const ReferenceStep& a = run.steps[round];
@@ -183,7 +185,7 @@ std::optional<std::string> plainLayout(const ReferenceRun& run, std::string_view
         a.output.begin != b.output.begin || a.output.end != b.output.end)
       return std::nullopt;
   }
-  return plain;
+  return PlainSession{std::move(plain), std::move(again)};
 }
 
 Behaviour behaviourOfFailure(const ReferenceRun& run, std::string_view input,

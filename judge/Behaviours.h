@@ -54,10 +54,14 @@ Behaviour behaviourOfRound(const ReferenceRun& run, std::string_view input, std:
 std::array<bool, kBehaviourCount> behavioursTried(const ReferenceRun& run, std::string_view input);
 
 // The session's input laid out plainly: one number a line, nothing blank,
-// the same rounds with the same answers; nothing when it cannot be.
-// A round laid out unusually is charged to layout only when the program
-// gets it right laid out plainly.
-std::optional<std::string> plainLayout(const ReferenceRun& run, std::string_view input);
+// the same rounds with the same answers, and its reference run; nothing
+// when it cannot be. A round laid out unusually is charged to layout only
+// when the program gets it right laid out plainly.
+struct PlainSession {
+  std::string input;
+  ReferenceRun run;
+};
+std::optional<PlainSession> plainLayout(const ReferenceRun& run, std::string_view input);
 
 // The behaviour a failed run breaks: that of the round where its output
 // first parts from the reference's, or the end when only its exit status,

@@ -6,11 +6,10 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "RunnerChannel.h"
+#include "WholeFile.h"
 
 namespace {
 
@@ -34,34 +33,15 @@ std::string plainName(const std::string& name, const std::string& fallback) {
   return name;
 }
 
-bool writeFile(const std::string& path, const std::string& text, mode_t mode) {
-  {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << text;
-    if (!file.flush()) return false;
-  }
-  return chmod(path.c_str(), mode) == 0;
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-// The first lines of text, at most kDiagnosticLines.
-std::string firstLines(const std::string& text) {
-  std::size_t end = 0;
-  for (int line = 0; line < kDiagnosticLines && end < text.size(); ++line) {
-    const std::size_t next = text.find('\n', end);
-    end = next == std::string::npos ? text.size() : next + 1;
-  }
-  return text.substr(0, end);
+// A program that its runs' users may run.
+void writeProgram(const std::string& path, std::string_view text) {
+  writeWholeFile(path, text);
+  if (chmod(path.c_str(), 0755) != 0) throw std::runtime_error("cannot make " + path + " runnable");
 }
 
 // The compiler's run: it reads the source on standard input and writes the
-// program on standard output, or its complaint, and fails. The teacher's
+// program on standard output, or the first lines of its complaint, and
+// fails. The teacher's
 // CC and CFLAGS are words of a shell line, as make takes them; the file's
 // name is only ever a plain one.
 std::string compileScript(const std::string& compiler, const std::string& flags,
@@ -107,41 +87,32 @@ BuildFolder::~BuildFolder() {
 Built BuildFolder::build(const std::string& source, std::size_t number,
                          const BuildSettings& settings, const SandboxPlan& plan,
                          unsigned runUser) const {
-  const auto started = std::chrono::steady_clock::now();
   const std::string base = folder_ + "/" + std::to_string(number);
   if (mkdir(base.c_str(), 0700) != 0 && errno != EEXIST)
     throw std::runtime_error("cannot make " + base);
   const std::string name = baseName(source);
   const SourceLanguage language = sourceLanguage(source).value_or(SourceLanguage::kShell);
-  const std::string text = readFile(source);
+  const std::string text = readWholeFile(source);
   Built built;
-  const auto took = [&] {
-    built.milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(
-                             std::chrono::steady_clock::now() - started)
-                             .count();
-    return built;
-  };
   if (language == SourceLanguage::kShell || language == SourceLanguage::kPython) {
     // A script runs as it is, given a #! line when it has none.
     const bool hasLine = text.compare(0, 2, "#!") == 0;
     if (hasLine && access(source.c_str(), X_OK) == 0) {
       built.program = source;
-      return took();
+      return built;
     }
     built.program = base + "/" + plainName(name, "program");
     const std::string line =
         language == SourceLanguage::kShell ? "#!/bin/sh\n" : "#!/usr/bin/python3\n";
-    if (!writeFile(built.program, hasLine ? text : line + text, 0755))
-      throw std::runtime_error("cannot write " + built.program);
-    return took();
+    writeProgram(built.program, hasLine ? text : line + text);
+    return built;
   }
   const bool c = language == SourceLanguage::kC;
   const std::string fileName = plainName(name, c ? "program.c" : "program.cpp");
   const std::string script = base + "/compile";
   const std::string flags =
       c ? "-std=c17 -O2 " + settings.cflags : "-std=c++17 -O2 " + settings.cxxflags;
-  if (!writeFile(script, compileScript(c ? settings.cc : settings.cxx, flags, fileName), 0755))
-    throw std::runtime_error("cannot write " + script);
+  writeProgram(script, compileScript(c ? settings.cc : settings.cxx, flags, fileName));
   ProgramRunner compiler(script, plan, runUser);
   RunLimits limits;
   limits.timeout = settings.timeout;
@@ -150,9 +121,8 @@ Built BuildFolder::build(const std::string& source, std::size_t number,
   unlink(script.c_str());
   if (run.ending == RunResult::Ending::Exited && run.value == 0 && !run.output.empty()) {
     built.program = base + "/" + plainName(name.substr(0, name.rfind('.')), "program");
-    if (!writeFile(built.program, run.output, 0755))
-      throw std::runtime_error("cannot write " + built.program);
-    return took();
+    writeProgram(built.program, run.output);
+    return built;
   }
   switch (run.ending) {
     case RunResult::Ending::TimedOut:
@@ -165,11 +135,11 @@ Built BuildFolder::build(const std::string& source, std::size_t number,
       break;
     case RunResult::Ending::Signaled:
       built.diagnostics = "the compiler was killed by signal " + std::to_string(run.value) +
-                          " (out of memory, at 1 GiB?)\n" + firstLines(run.output);
+                          " (out of memory, at 1 GiB?)\n";
       break;
     default:
-      built.diagnostics = firstLines(run.output);
+      built.diagnostics = run.output;
       if (built.diagnostics.empty()) built.diagnostics = "the compiler made no program\n";
   }
-  return took();
+  return built;
 }

@@ -35,7 +35,6 @@ constexpr int kDiagnosticLines = 20;
 struct Built {
   std::string program;      // what to run; empty when it does not compile
   std::string diagnostics;  // the compiler's first lines, when it does not
-  long long milliseconds = 0;
 };
 
 class BuildFolder {

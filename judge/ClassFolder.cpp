@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
 #include "Build.h"
@@ -14,15 +15,26 @@
 
 namespace {
 
-std::vector<std::string> entries(const std::string& folder) {
-  std::vector<std::string> names;
+struct Entry {
+  std::string name;
+  mode_t mode;  // as stat says, through a symbolic link
+};
+
+// What folder holds, but hidden entries and those stat cannot see, in name
+// order; nothing when folder cannot be read.
+std::optional<std::vector<Entry>> entries(const std::string& folder) {
   DIR* dir = opendir(folder.c_str());
-  if (dir == nullptr) return names;
-  while (const dirent* entry = readdir(dir))
-    if (entry->d_name[0] != '.') names.emplace_back(entry->d_name);
+  if (dir == nullptr) return std::nullopt;
+  std::vector<Entry> found;
+  while (const dirent* entry = readdir(dir)) {
+    struct stat info;
+    if (entry->d_name[0] != '.' && fstatat(dirfd(dir), entry->d_name, &info, 0) == 0)
+      found.push_back({entry->d_name, info.st_mode});
+  }
   closedir(dir);
-  std::sort(names.begin(), names.end());
-  return names;
+  std::sort(found.begin(), found.end(),
+            [](const Entry& a, const Entry& b) { return a.name < b.name; });
+  return found;
 }
 
 std::string listed(const std::vector<std::string>& names) {
@@ -35,17 +47,19 @@ std::string listed(const std::vector<std::string>& names) {
 
 Submission readSubmission(const std::string& folder, const std::string& student) {
   Submission submission{student, "", ""};
+  const auto found = entries(folder);
+  if (!found) {
+    submission.problem = "its folder cannot be read: " + std::string(std::strerror(errno));
+    return submission;
+  }
   std::vector<std::string> executables;
   std::vector<std::string> sources;
-  for (const std::string& name : entries(folder)) {
-    std::string path = folder;
-    path.append("/").append(name);
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-    if ((info.st_mode & S_IXUSR) != 0)
-      executables.push_back(name);
-    else if (sourceLanguage(name))
-      sources.push_back(name);
+  for (const Entry& entry : *found) {
+    if (!S_ISREG(entry.mode)) continue;
+    if ((entry.mode & S_IXUSR) != 0)
+      executables.push_back(entry.name);
+    else if (sourceLanguage(entry.name))
+      sources.push_back(entry.name);
   }
   if (executables.size() == 1) {
     submission.program = folder + "/" + executables.front();
@@ -63,19 +77,14 @@ Submission readSubmission(const std::string& folder, const std::string& student)
 }
 
 std::vector<Submission> readClassFolder(const std::string& folder) {
-  DIR* dir = opendir(folder.c_str());
-  if (dir == nullptr)
+  const auto found = entries(folder);
+  if (!found)
     throw std::runtime_error("cannot read the class folder " + folder + ": " +
                              std::strerror(errno));
-  closedir(dir);
   std::vector<Submission> students;
-  for (const std::string& name : entries(folder)) {
-    std::string path = folder;
-    path.append("/").append(name);
-    struct stat info;
-    if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-      students.push_back(readSubmission(path, name));
-  }
+  for (const Entry& entry : *found)
+    if (S_ISDIR(entry.mode))
+      students.push_back(readSubmission(folder + "/" + entry.name, entry.name));
   return students;
 }
 

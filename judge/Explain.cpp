@@ -166,14 +166,7 @@ std::string explainFailure(std::string_view input, const ReferenceRun& expected,
   // stopped, and what it held in a buffer went with it.
   const bool cutShort =
       killed && !difference.same && difference.actualOffset == actualOutput.size();
-  text << "The smallest session that shows it:\n";
-  std::size_t begin = 0;
-  while (begin < input.size()) {
-    const std::size_t end = input.find('\n', begin);
-    const std::size_t next = end == std::string_view::npos ? input.size() : end + 1;
-    text << "  | " << visible(input.substr(begin, next - begin)) << "\n";
-    begin = next;
-  }
+  text << "The smallest session that shows it:\n" << quotedLines(input);
   if (input.empty()) text << "  (no input at all)\n";
   text << "Round by round:\n";
   // A program that was stopped is shown the whole session: where its output

@@ -35,27 +35,6 @@ mark { background: var(--mark); color: inherit; outline: 2px solid currentColor;
 .table-wrap { overflow-x: auto; }
 )";
 
-std::string escape(std::string_view text) {
-  std::string html;
-  for (const char c : text) switch (c) {
-      case '&':
-        html += "&amp;";
-        break;
-      case '<':
-        html += "&lt;";
-        break;
-      case '>':
-        html += "&gt;";
-        break;
-      case '"':
-        html += "&quot;";
-        break;
-      default:
-        html += c;
-    }
-  return html;
-}
-
 // Bytes for people: a carriage return as ␍, a blank before a line end (or
 // the end) as ·, a line end as ⏎ and a new line, other unprintable bytes
 // as \xNN; mark, when within text, is the first differing byte's place,
@@ -91,7 +70,7 @@ std::string shown(std::string_view text, std::size_t mark = std::string::npos,
       html += std::string("<span class=\"invisible\">\\x") + kHex[byte >> 4] + kHex[byte & 15] +
               "</span>";
     } else {
-      html += escape(std::string_view(&c, 1));
+      html += markupEscaped(std::string_view(&c, 1));
     }
     if (marked) html += "</mark>";
   }
@@ -119,7 +98,7 @@ void drawSession(std::ostream& out, const Counterexample& example, Feedback feed
   const ReferenceRun reference = runReference(example.input);
   const Difference difference = firstDifference(reference, example.actual, strict);
   const bool full = feedback == Feedback::kFull;
-  out << "<p><a href=\"" << escape(webPageLink(example.input, example.step))
+  out << "<p><a href=\"" << markupEscaped(webPageLink(example.input, example.step))
       << "\">Open this session in the web page</a>, which replays it step by step.</p>\n";
   const std::size_t last = std::min(example.step, reference.steps.size());
   for (std::size_t round = 0; round < last; ++round) {
@@ -184,7 +163,7 @@ std::string webPageLink(const std::string& input, std::size_t step) {
 
 void writeStudentReport(std::ostream& out, const ProgramVerdict& v, Feedback feedback,
                         bool strict) {
-  const std::string name = escape(v.name);
+  const std::string name = markupEscaped(v.name);
   out << "<!doctype html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
       << "<title>" << name << ": your queue program, judged</title>\n<style>" << kStyle
@@ -196,7 +175,7 @@ void writeStudentReport(std::ostream& out, const ProgramVerdict& v, Feedback fee
         << "</strong>";
   out << ".</p>\n";
   if (v.verdict != Verdict::Pass && !v.detail.empty())
-    out << "<p>" << escape(v.detail) << ".</p>\n";
+    out << "<p>" << markupEscaped(v.detail) << ".</p>\n";
   if (!v.compileErrors.empty())
     out << "<h2>What the compiler said</h2>\n<pre>" << shown(v.compileErrors) << "</pre>\n";
   if (v.scored) {
@@ -215,9 +194,9 @@ void writeStudentReport(std::ostream& out, const ProgramVerdict& v, Feedback fee
         out << behaviourId(behaviour);
       out << "</th><td>It " << behaviourMeaning(behaviour) << "</td><td>" << result.sessions
           << "</td><td>" << result.failed << "</td><td class=\""
-          << (result.passed ? "passed" : "failed") << "\">"
-          << formatScore(result.passed ? result.weight : 0) << " of " << formatScore(result.weight)
-          << (result.passed ? " (passed)" : " (failed)") << "</td></tr>\n";
+          << (result.passed ? "passed" : "failed") << "\">" << formatScore(result.mark()) << " of "
+          << formatScore(result.weight) << (result.passed ? " (passed)" : " (failed)")
+          << "</td></tr>\n";
     }
     out << "</tbody>\n</table></div>\n";
   }

@@ -137,9 +137,11 @@ class Parser {
     } else if (c == '"') {
       value.type = JsonValue::Type::kString;
       value.text = string();
-    } else if (word("true") || word("false")) {
+    } else if (word("true")) {
       value.type = JsonValue::Type::kBool;
-      value.boolean = text_[at_ - 1] == 'e' && text_[at_ - 2] == 'u';
+      value.boolean = true;
+    } else if (word("false")) {
+      value.type = JsonValue::Type::kBool;
     } else if (word("null")) {
     } else {
       const std::string rest(text_.substr(at_, 40));
@@ -162,9 +164,14 @@ class Parser {
 
 }  // namespace
 
-const JsonValue& JsonValue::operator[](std::string_view name) const {
+const JsonValue* JsonValue::find(std::string_view name) const {
   for (const auto& [field, value] : fields)
-    if (field == name) return value;
+    if (field == name) return &value;
+  return nullptr;
+}
+
+const JsonValue& JsonValue::operator[](std::string_view name) const {
+  if (const JsonValue* value = find(name)) return *value;
   throw std::runtime_error("a report has no \"" + std::string(name) + "\"");
 }
 

@@ -20,6 +20,8 @@ struct JsonValue {
   std::vector<std::pair<std::string, JsonValue>> fields;  // an object's, in order
 
   bool isNull() const { return type == Type::kNull; }
+  // The field called name, or nullptr.
+  const JsonValue* find(std::string_view name) const;
   // The field called name. Throws std::runtime_error when there is none.
   const JsonValue& operator[](std::string_view name) const;
   // The value as that type. Throws std::runtime_error when it is another.

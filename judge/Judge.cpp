@@ -41,16 +41,8 @@ constexpr const char* kWritesToStderr = "it writes to standard error";
 // The first lines a program wrote to standard error, quoted, or nothing.
 std::string stderrQuoted(const RunResult& run) {
   if (run.errorBytes == 0) return "";
-  std::string text = "Its standard error began (" + std::to_string(run.errorBytes) +
-                     (run.errorBytes == 1 ? " byte" : " bytes") + " in all):\n";
-  std::size_t begin = 0;
-  for (int line = 0; line < 5 && begin < run.errors.size(); ++line) {
-    const std::size_t end = run.errors.find('\n', begin);
-    const std::size_t next = end == std::string::npos ? run.errors.size() : end + 1;
-    text += "  | " + visible(std::string_view(run.errors).substr(begin, next - begin)) + "\n";
-    begin = next;
-  }
-  return text;
+  return "Its standard error began (" + std::to_string(run.errorBytes) +
+         (run.errorBytes == 1 ? " byte" : " bytes") + " in all):\n" + quotedLines(run.errors, 5);
 }
 
 std::string signalName(int signal) {
@@ -145,15 +137,14 @@ Behaviour failedBehaviour(const std::string& input, const ReferenceRun& expected
                           const JudgeSettings& settings) {
   const Behaviour behaviour = behaviourOfFailure(expected, input, failed.difference);
   if (behaviour != Behaviour::kLayout) return behaviour;
-  const std::optional<std::string> plain = plainLayout(expected, input);
+  const std::optional<PlainSession> plain = plainLayout(expected, input);
   if (!plain) return behaviour;
-  const ReferenceRun reference = runReference(*plain);
-  const Outcome again =
-      compare(runner.run(*plain, limitsFor(settings.limits, reference)), reference, settings);
+  const Outcome again = compare(runner.run(plain->input, limitsFor(settings.limits, plain->run)),
+                                plain->run, settings);
   if (again.verdict == Verdict::Pass || again.difference.same ||
       again.difference.step != failed.difference.step)
     return behaviour;
-  return behaviourOfFailure(reference, *plain, again.difference);
+  return behaviourOfFailure(plain->run, plain->input, again.difference);
 }
 
 // A shrunk session must ask only what its session asked: a default one
@@ -177,8 +168,8 @@ bool admissible(const ReferenceRun& run, const Session& original, const Referenc
 
 // Shrinks a failing session and explains it. detail becomes the shrunk
 // session's own, so that the summary line and the explanation speak of the
-// same session and round.
-// With a behaviour, the shrunk session must fail that behaviour still.
+// same session and round. With a behaviour, the shrunk session must still
+// fail that behaviour.
 Counterexample shrinkAndExplain(const Session& session, const Outcome& failed,
                                 const ReferenceRun& expected, ProgramRunner& runner,
                                 const JudgeSettings& settings, std::optional<Behaviour> behaviour,
@@ -262,8 +253,8 @@ void markBehaviours(ProgramVerdict* verdict,
     result.passed = ran && result.failed == 0;
     result.weight = weights[b];
     if (tried[b] == 0) continue;
-    verdict->maxScore += weights[b];
-    if (result.passed) verdict->score += weights[b];
+    verdict->maxScore += result.weight;
+    verdict->score += result.mark();
   }
 }
 
@@ -450,10 +441,10 @@ std::vector<ProgramVerdict> judgeSubmissions(const std::vector<Submission>& subm
       }
     });
   const auto built = std::chrono::steady_clock::now();
-  // What each program's failing sessions were: the first of all, and the
-  // first of each behaviour, each with how it went; the rest are counted.
+  // What each program's failing sessions were: the first of all
+  // (firstFailure), and the first of each behaviour, each with how it went;
+  // the rest are counted.
   struct Failures {
-    std::size_t first = SIZE_MAX;
     Outcome firstOutcome;
     std::array<std::size_t, kBehaviourCount> firstOf;
     std::array<Outcome, kBehaviourCount> outcomeOf;
@@ -521,11 +512,10 @@ std::vector<ProgramVerdict> judgeSubmissions(const std::vector<Submission>& subm
         failed.outcomeOf[b] = outcome;
       }
     }
-    if (s < failed.first) {
-      failed.first = s;
+    if (s < firstFailure[p]) {
+      firstFailure[p] = s;
       failed.firstOutcome = std::move(outcome);
     }
-    if (s < firstFailure[p]) firstFailure[p] = s;
   });
 
   // Then each failing program's first failing session is shrunk, and when
@@ -561,8 +551,8 @@ std::vector<ProgramVerdict> judgeSubmissions(const std::vector<Submission>& subm
                                                   settings, std::nullopt, &verdict.detail);
         return;
       }
-      const Behaviour firstBehaviour =
-          failedBehaviour(sessions[s].input, reference(s), failed, runner, settings);
+      // The first failing session is its behaviour's first too: its
+      // counterexample is the program's.
       for (std::size_t b = 0; b < kBehaviourCount; ++b) {
         const std::size_t at = failures[p].firstOf[b];
         if (at == SIZE_MAX) continue;
@@ -570,7 +560,7 @@ std::vector<ProgramVerdict> judgeSubmissions(const std::vector<Submission>& subm
         verdict.behaviours[b].counterexample =
             shrinkAndExplain(sessions[at], failures[p].outcomeOf[b], reference(at), runner,
                              settings, static_cast<Behaviour>(b), &detail);
-        if (static_cast<Behaviour>(b) == firstBehaviour) {
+        if (at == s) {
           verdict.counterexample = verdict.behaviours[b].counterexample;
           verdict.detail = detail;
         }

@@ -45,6 +45,8 @@ struct BehaviourResult {
   std::size_t sessions = 0;                      // the sessions that try it
   std::size_t failed = 0;                        // those whose first difference falls in it
   std::optional<Counterexample> counterexample;  // its first failing session, shrunk
+
+  double mark() const { return passed ? weight : 0; }
 };
 
 struct ProgramVerdict {

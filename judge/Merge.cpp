@@ -1,11 +1,10 @@
 #include "Merge.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "JsonReader.h"
+#include "WholeFile.h"
 
 namespace {
 
@@ -52,8 +51,7 @@ ProgramVerdict verdictFrom(const JsonValue& value) {
   v.wallMilliseconds = integer(value["wall_ms"]);
   v.maxResidentKib = integer(value["max_rss_kib"]);
   v.counterexample = counterexampleFrom(value["counterexample"]);
-  for (const auto& [field, unused] : value.fields)
-    if (field == "behaviours") v.scored = true;
+  v.scored = value.find("behaviours") != nullptr;
   if (v.scored) {
     v.score = value["score"].asNumber();
     v.maxScore = value["max_score"].asNumber();
@@ -74,12 +72,9 @@ ProgramVerdict verdictFrom(const JsonValue& value) {
 }  // namespace
 
 JudgeSummary readJsonReport(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) throw std::runtime_error("cannot read the report " + path);
-  std::ostringstream text;
-  text << file.rdbuf();
+  const std::string text = readWholeFile(path);
   try {
-    const JsonValue report = parseJson(text.str());
+    const JsonValue report = parseJson(text);
     if (report["judge"].asString() != "testqueue-judge")
       throw std::runtime_error("it is not a testqueue-judge report");
     JudgeSummary summary;

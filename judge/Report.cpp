@@ -13,27 +13,12 @@ const char* paint(Verdict verdict) { return verdict == Verdict::Pass ? "\033[32m
 // Text for XML: markup escaped; any byte outside printable ASCII but the
 // line end becomes '?' (the explanations have none, names may).
 std::string xmlEscape(const std::string& text) {
-  std::string escaped;
-  for (const char c : text) {
+  std::string printable = text;
+  for (char& c : printable) {
     const auto byte = static_cast<unsigned char>(c);
-    switch (c) {
-      case '&':
-        escaped += "&amp;";
-        break;
-      case '<':
-        escaped += "&lt;";
-        break;
-      case '>':
-        escaped += "&gt;";
-        break;
-      case '"':
-        escaped += "&quot;";
-        break;
-      default:
-        escaped += (byte >= 0x20 && byte < 0x7f) || c == '\n' ? c : '?';
-    }
+    if ((byte < 0x20 || byte >= 0x7f) && c != '\n') c = '?';
   }
-  return escaped;
+  return markupEscaped(printable);
 }
 
 std::string xmlText(const std::string& text) { return xmlEscape(visible(text)); }
@@ -52,19 +37,6 @@ bool neverRan(const ProgramVerdict& v) {
 
 std::string scoreOf(const ProgramVerdict& v) {
   return formatScore(v.score) + "/" + formatScore(v.maxScore);
-}
-
-// Text quoted a line each, for people.
-std::string quoted(const std::string& text) {
-  std::string lines;
-  std::size_t begin = 0;
-  while (begin < text.size()) {
-    const std::size_t end = text.find('\n', begin);
-    const std::size_t next = end == std::string::npos ? text.size() : end + 1;
-    lines += "  | " + visible(text.substr(begin, next - begin)) + "\n";
-    begin = next;
-  }
-  return lines;
 }
 
 std::string shrinkNote(const Counterexample& example) {
@@ -95,7 +67,35 @@ void writeJsonCounterexample(std::ostream& out, const std::optional<Counterexamp
       << indent << "}";
 }
 
+// "fails full-test (it tests whether ...) in 6 of 51 sessions"
+std::string failsIn(Behaviour behaviour, const BehaviourResult& result) {
+  return std::string("fails ") + behaviourId(behaviour) + " (it " + behaviourMeaning(behaviour) +
+         ") in " + std::to_string(result.failed) + " of " + std::to_string(result.sessions) +
+         " sessions";
+}
+
 }  // namespace
+
+std::string markupEscaped(std::string_view text) {
+  std::string escaped;
+  for (const char c : text) switch (c) {
+      case '&':
+        escaped += "&amp;";
+        break;
+      case '<':
+        escaped += "&lt;";
+        break;
+      case '>':
+        escaped += "&gt;";
+        break;
+      case '"':
+        escaped += "&quot;";
+        break;
+      default:
+        escaped += c;
+    }
+  return escaped;
+}
 
 std::vector<std::pair<SessionKind, std::size_t>> kindsOf(const std::vector<Session>& sessions) {
   std::vector<std::pair<SessionKind, std::size_t>> kinds;
@@ -119,9 +119,9 @@ std::string failureFeedback(const Counterexample& example, Feedback feedback) {
     case Feedback::kFull:
       return example.explanation;
     case Feedback::kActual: {
-      std::string text = "A session that shows it, line by line:\n" + quoted(example.input);
+      std::string text = "A session that shows it, line by line:\n" + quotedLines(example.input);
       if (example.input.empty()) text += "  (no input at all)\n";
-      text += "What your program wrote:\n" + quoted(example.actual);
+      text += "What your program wrote:\n" + quotedLines(example.actual);
       if (example.actual.empty()) text += "  (nothing)\n";
       text += "It is wrong from round " + std::to_string(example.step) + " on";
       text += example.actualStatus
@@ -198,16 +198,15 @@ void writeHumanReport(std::ostream& out, const JudgeSummary& summary, bool colou
   for (const ProgramVerdict& v : verdicts) {
     if (v.verdict == Verdict::CompileError)
       out << "\n== " << visible(v.name) << ": compile-error, the compiler said\n"
-          << quoted(v.compileErrors);
+          << quotedLines(v.compileErrors);
     if (v.scored) {
       for (std::size_t b = 0; b < kBehaviourCount; ++b) {
         const BehaviourResult& result = v.behaviours[b];
         if (!result.counterexample) continue;
         const Counterexample& example = *result.counterexample;
         const auto behaviour = static_cast<Behaviour>(b);
-        out << "\n== " << visible(v.name) << ": fails " << behaviourId(behaviour) << " (it "
-            << behaviourMeaning(behaviour) << ") in " << result.failed << " of " << result.sessions
-            << " sessions, from session " << example.session << shrinkNote(example) << "\n"
+        out << "\n== " << visible(v.name) << ": " << failsIn(behaviour, result) << ", from session "
+            << example.session << shrinkNote(example) << "\n"
             << example.explanation;
       }
       continue;
@@ -312,9 +311,7 @@ void writeJunitReport(std::ostream& out, const JudgeSummary& summary) {
           inside = errorElement;
           ++errors;
         } else if (!result.passed) {
-          inside = failure(std::string("fails ") + behaviourId(behaviour) + " (it " +
-                           behaviourMeaning(behaviour) + ") in " + std::to_string(result.failed) +
-                           " of " + std::to_string(result.sessions) + " sessions\n" +
+          inside = failure(failsIn(behaviour, result) + "\n" +
                            (result.counterexample
                                 ? failureFeedback(*result.counterexample, summary.feedback)
                                 : std::string()));
@@ -375,7 +372,7 @@ void writeGradescopeResults(std::ostream& out, const JudgeSummary& summary) {
   std::string output =
       std::string("Verdict: ") + verdictName(v.verdict) + ", score " + scoreOf(v) + ".\n";
   if (!v.detail.empty() && v.verdict != Verdict::Pass) output += visible(v.detail) + "\n";
-  if (!v.compileErrors.empty()) output += "The compiler said:\n" + quoted(v.compileErrors);
+  if (!v.compileErrors.empty()) output += "The compiler said:\n" + quotedLines(v.compileErrors);
   out << "{\n  \"score\": " << formatScore(v.score) << ",\n  \"output\": " << jsonString(output)
       << ",\n  \"visibility\": \"visible\",\n  \"tests\": [";
   const char* separator = "\n";
@@ -394,7 +391,7 @@ void writeGradescopeResults(std::ostream& out, const JudgeSummary& summary) {
     else
       text += "It passes all " + std::to_string(result.sessions) + " sessions that try it.\n";
     out << separator << "    {\"name\": " << jsonString(behaviourId(behaviour))
-        << ", \"score\": " << formatScore(result.passed ? result.weight : 0)
+        << ", \"score\": " << formatScore(result.mark())
         << ", \"max_score\": " << formatScore(result.weight) << ", \"status\": \""
         << (result.passed ? "passed" : "failed") << "\", \"visibility\": \"visible\""
         << ", \"output\": " << jsonString(text) << "}";

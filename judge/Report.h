@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -50,6 +51,9 @@ void writeGradescopeResults(std::ostream& out, const JudgeSummary& summary);
 std::string failureFeedback(const Counterexample& example, Feedback feedback);
 // The failed behaviours' ids, separated by spaces.
 std::string failedBehaviours(const ProgramVerdict& verdict);
+
+// Text with & < > and " escaped, for HTML and XML.
+std::string markupEscaped(std::string_view text);
 
 // Text as a JSON string, quotes included: bytes outside printable ASCII as \u00XX.
 std::string jsonString(const std::string& text);

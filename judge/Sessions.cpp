@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <climits>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
+
+#include "WholeFile.h"
 
 namespace {
 
@@ -238,12 +238,8 @@ std::vector<Session> teacherSessions(const std::string& folder) {
     throw std::runtime_error("cannot read the sessions folder " + folder + ": " + error.message());
   std::sort(paths.begin(), paths.end());
   std::vector<Session> sessions;
-  for (const fs::path& path : paths) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (!file) throw std::runtime_error("cannot read " + path.string());
-    sessions.push_back({path.filename().string(), SessionKind::Teacher, text.str()});
-  }
+  sessions.reserve(paths.size());
+  for (const fs::path& path : paths)
+    sessions.push_back({path.filename().string(), SessionKind::Teacher, readWholeFile(path)});
   return sessions;
 }

@@ -22,3 +22,15 @@ std::string visible(std::string_view bytes) {
   }
   return text;
 }
+
+std::string quotedLines(std::string_view text, std::size_t most) {
+  std::string lines;
+  std::size_t begin = 0;
+  for (std::size_t line = 0; line < most && begin < text.size(); ++line) {
+    const std::size_t end = text.find('\n', begin);
+    const std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
+    lines += "  | " + visible(text.substr(begin, next - begin)) + "\n";
+    begin = next;
+  }
+  return lines;
+}

@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <limits>
 #include <set>
@@ -27,6 +26,7 @@
 #include "ProgramRunner.h"
 #include "Report.h"
 #include "Sessions.h"
+#include "WholeFile.h"
 
 namespace {
 
@@ -298,10 +298,9 @@ void checkSetUp(const SandboxPlan& plan) {
 
 void writeFile(const std::string& path, void (*write)(std::ostream&, const JudgeSummary&),
                const JudgeSummary& summary) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  write(file, summary);
-  file.flush();
-  if (!file) throw std::runtime_error("cannot write " + path);
+  std::ostringstream text;
+  write(text, summary);
+  writeWholeFile(path, text.str());
 }
 
 // The one-file web page that the HTML reports link to: the one given, else
@@ -338,10 +337,9 @@ void writeReports(const Options& options, const JudgeSummary& summary) {
       std::string name = reportFileName(named);
       for (int n = 2; !taken.insert(name).second; ++n)
         name = reportFileName(named + "-" + std::to_string(n));
-      const std::string path = options.html + "/" + name;
-      std::ofstream file(path, std::ios::binary | std::ios::trunc);
-      writeStudentReport(file, verdict, summary.feedback, summary.strict);
-      if (!file.flush()) throw std::runtime_error("cannot write " + path);
+      std::ostringstream report;
+      writeStudentReport(report, verdict, summary.feedback, summary.strict);
+      writeWholeFile(options.html + "/" + name, report.str());
     }
     if (const std::string page = webPageToCopy(options); !page.empty()) {
       std::filesystem::copy_file(page, options.html + "/" + kWebPageName,
@@ -351,6 +349,13 @@ void writeReports(const Options& options, const JudgeSummary& summary) {
     }
   }
   std::cout.flush();
+}
+
+// Gradescope's results are one submission's.
+void checkOneForGradescope(const Options& options, std::size_t programs) {
+  if (!options.gradescope.empty() && programs != 1)
+    throw std::runtime_error("--gradescope writes the results of one program, not " +
+                             std::to_string(programs));
 }
 
 int exitStatus(const JudgeSummary& summary) {
@@ -376,9 +381,7 @@ int main(int argc, char** argv) {
       for (const std::string& path : options.programs) reports.push_back(readJsonReport(path));
       JudgeSummary merged = mergeReports(reports);
       merged.feedback = options.feedback;
-      if (!options.gradescope.empty() && merged.verdicts.size() != 1)
-        throw std::runtime_error("--gradescope writes the results of one program, not " +
-                                 std::to_string(merged.verdicts.size()));
+      checkOneForGradescope(options, merged.verdicts.size());
       writeReports(options, merged);
       return exitStatus(merged);
     }
@@ -393,9 +396,7 @@ int main(int argc, char** argv) {
                                   ? readSubmission(program, program)
                                   : Submission{program, program, ""});
     }
-    if (!options.gradescope.empty() && submissions.size() != 1)
-      throw std::runtime_error("--gradescope writes the results of one program, not " +
-                               std::to_string(submissions.size()));
+    checkOneForGradescope(options, submissions.size());
     std::vector<Session> sessions;
     std::vector<std::string> teacherMisses;
     if (!options.sessionsDir.empty()) {
@@ -427,10 +428,7 @@ int main(int argc, char** argv) {
       for (const Session& session : sessions) {
         const std::string name =
             session.kind == SessionKind::Teacher ? session.name : session.name + ".in";
-        std::ofstream file(options.saveSessions + "/" + name, std::ios::binary | std::ios::trunc);
-        file << session.input;
-        if (!file.flush())
-          throw std::runtime_error("cannot write " + options.saveSessions + "/" + name);
+        writeWholeFile(options.saveSessions + "/" + name, session.input);
       }
 
     std::string warning;

@@ -9,9 +9,6 @@
 
 namespace {
 
-// The white space of the C locale's isspace: ' ' and \t \n \v \f \r (9 to 13).
-bool isWhiteSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
 bool isDigit(int c) { return c >= '0' && c <= '9'; }
 
 // Consumes characters while take(c) holds and returns the first that take

@@ -11,9 +11,12 @@
 #include <iosfwd>
 #include <string_view>
 
-// Skips white space (blank, \t, \n, \v, \f, \r): the one place that says
-// what white space is. Returns the first character after it, left unread,
-// or EOF. readDecimal starts with it.
+// White space, as the C locale's isspace has it: blank, \t, \n, \v, \f
+// and \r (9 to 13). The one place that says what white space is.
+inline bool isWhiteSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Skips white space. Returns the first character after it, left unread, or
+// EOF. readDecimal starts with it.
 int skipWhiteSpace(std::istream& in);
 
 // Reads one integer into *target. Skips white space, takes an optional + or

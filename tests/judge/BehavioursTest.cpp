@@ -63,13 +63,16 @@ TEST(PlainLayout, KeepsEveryRoundAndItsAnswersOneNumberALine) {
   const std::string input = "0\r\n\r\n3 7\r\n 4\t\n\n1\n9\n";
   const auto plain = plainLayout(runReference(input), input);
   ASSERT_TRUE(plain.has_value());
-  EXPECT_EQ(*plain, "0\n3\n7\n4\n1\n9\n");
-  for (const std::string& id : roundIds(*plain)) EXPECT_NE(id, "layout");
+  EXPECT_EQ(plain->input, "0\n3\n7\n4\n1\n9\n");
+  EXPECT_EQ(plain->run.output, runReference(plain->input).output);
+  for (const std::string& id : roundIds(plain->input)) EXPECT_NE(id, "layout");
 }
 
 TEST(PlainLayout, IsAlreadyThereForAPlainSession) {
   const std::string input = "0\n3\n5\n5\n9\n";
-  EXPECT_EQ(plainLayout(runReference(input), input), input);
+  const auto plain = plainLayout(runReference(input), input);
+  ASSERT_TRUE(plain.has_value());
+  EXPECT_EQ(plain->input, input);
 }
 
 // Signs, letters and numbers beside blanks: whatever it makes of them, a
@@ -81,8 +84,8 @@ TEST(PlainLayout, AnswersAsTheSessionDidOrIsNone) {
     const ReferenceRun run = runReference(input);
     const auto plain = plainLayout(run, input);
     if (!plain) continue;
-    EXPECT_EQ(runReference(*plain).output, run.output) << input;
-    for (const std::string& id : roundIds(*plain)) EXPECT_NE(id, "layout") << *plain;
+    EXPECT_EQ(runReference(plain->input).output, run.output) << input;
+    for (const std::string& id : roundIds(plain->input)) EXPECT_NE(id, "layout") << plain->input;
   }
 }
 

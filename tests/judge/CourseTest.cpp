@@ -19,34 +19,19 @@
 
 #include "ChildProcess.h"
 #include "JsonReader.h"
+#include "JudgeCommand.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kJudge = TESTQUEUE_JUDGE;
 const std::string kStudents = TESTQUEUE_STUDENTS_DIR;
 const std::string kStudentSource = TESTQUEUE_STUDENT_SOURCE;
 
-struct Ran {
-  int status;
-  std::string output;
-  std::string errors;
-};
-
-Ran judge(std::vector<std::string> args) {
-  args.insert(args.begin(), kJudge);
-  ChildProcess child(args, ChildProcess::Console::Pipes);
-  child.closeInput();
-  const auto status = child.awaitExit(std::chrono::milliseconds(240000));
-  return {status ? exitCode(*status) : -1, child.output(), child.errors()};
-}
-
-std::string readAll(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
+// Marking every session, of a whole class, takes longer than finding a
+// program's first failure.
+Ran judgeCourse(const std::vector<std::string>& args) {
+  return judge(args, ChildProcess::Console::Pipes, std::chrono::milliseconds(240000));
 }
 
 void writeAll(const std::string& path, const std::string& text) {
@@ -113,7 +98,7 @@ class AClassFolder : public testing::Test {
                                      "--html",      folder_ + "/html",
                                      "--gradebook", folder_ + "/gradebook.csv"};
     args.insert(args.end(), std::begin(kSessionOptions), std::end(kSessionOptions));
-    ran_ = new Ran(judge(args));
+    ran_ = new Ran(judgeCourse(args));
     const JsonValue report = parseJson(readAll(folder_ + "/report.json"));
     for (const JsonValue& program : report["programs"].asArray())
       programs_[program["name"].asString()] = program;
@@ -262,11 +247,11 @@ TEST_F(AClassFolder, InThreeShardsMergesToTheSameGradebook) {
     std::vector<std::string> args = {
         "--class", folder_ + "/class", "--shard", std::to_string(shard) + "/3", "--json", json};
     args.insert(args.end(), std::begin(kSessionOptions), std::end(kSessionOptions));
-    const Ran ran = judge(args);
+    const Ran ran = judgeCourse(args);
     EXPECT_EQ(ran.status, 1) << ran.errors;
     merge.push_back(json);
   }
-  const Ran merged = judge(merge);
+  const Ran merged = judgeCourse(merge);
   EXPECT_EQ(merged.status, 1) << merged.errors;
   EXPECT_EQ(readAll(folder_ + "/merged.csv"), readAll(folder_ + "/gradebook.csv"));
   EXPECT_NE(merged.output.find("10 programs, 2 pass, 5 fail, 2 error, 1 compile-error"),
@@ -276,11 +261,11 @@ TEST_F(AClassFolder, InThreeShardsMergesToTheSameGradebook) {
 
 TEST_F(AClassFolder, MergeRefusesReportsOfAnotherRun) {
   const std::string other = folder_ + "/other.json";
-  ASSERT_EQ(judge({"--random", "5", "--seed", "7", "--score", "--json", other,
-                   kStudents + "/student_faithful"})
+  ASSERT_EQ(judgeCourse({"--random", "5", "--seed", "7", "--score", "--json", other,
+                         kStudents + "/student_faithful"})
                 .status,
             0);
-  const Ran ran = judge({"--merge", folder_ + "/report.json", other});
+  const Ran ran = judgeCourse({"--merge", folder_ + "/report.json", other});
   EXPECT_EQ(ran.status, 2);
   EXPECT_NE(ran.errors.find("not of one run"), std::string::npos) << ran.errors;
 }
@@ -320,7 +305,7 @@ class Feedback : public testing::Test {
                                      at + ".json", "--html",    at,
                                      "--junit",    at + ".xml", source_};
     args.insert(args.end(), std::begin(kSessionOptions), std::end(kSessionOptions));
-    const Ran ran = judge(args);
+    const Ran ran = judgeCourse(args);
     EXPECT_EQ(ran.status, 1) << ran.errors;
     return {readAll(at + ".json"), readAll(at + "/queue.c.html"), readAll(at + ".xml")};
   }
@@ -331,7 +316,8 @@ class Feedback : public testing::Test {
 
 // As Gradescope's run_autograder calls it: on the submission's folder.
 TEST_F(Feedback, GradesTheOneProgramOfAFolderGivenAsAProgram) {
-  const Ran ran = judge({"--random", "20", "--gradescope", folder_ + "/results.json", folder_});
+  const Ran ran =
+      judgeCourse({"--random", "20", "--gradescope", folder_ + "/results.json", folder_});
   EXPECT_EQ(ran.status, 1) << ran.errors;
   EXPECT_NE(ran.output.find("score 12/14, failed: full-test insert-full"), std::string::npos)
       << ran.output;
@@ -410,10 +396,10 @@ TEST(Weights, SetWhatEachBehaviourIsWorth) {
                                    folder + "/gradebook.csv",
                                    kStudents + "/student_fault_full_no_modulo"};
   args.insert(args.end(), std::begin(kSessionOptions), std::end(kSessionOptions));
-  EXPECT_EQ(judge(args).status, 1);
+  EXPECT_EQ(judgeCourse(args).status, 1);
   EXPECT_EQ(linesOf(readAll(folder + "/gradebook.csv"))[1],
             kStudents + "/student_fault_full_no_modulo,fail,12,17.5,full-test insert-full");
-  const Ran bad = judge({"--weights", folder + "/bad", kStudents + "/student_faithful"});
+  const Ran bad = judgeCourse({"--weights", folder + "/bad", kStudents + "/student_faithful"});
   EXPECT_EQ(bad.status, 2);
   EXPECT_NE(bad.errors.find("bad:2: no behaviour is called full-tset"), std::string::npos)
       << bad.errors;
@@ -422,8 +408,8 @@ TEST(Weights, SetWhatEachBehaviourIsWorth) {
 
 TEST(Resources, ASlowProgramTakesWallTimeAndLittleCpu) {
   const std::string folder = temporaryFolder();
-  const Ran ran =
-      judge({"--random", "3", "--json", folder + "/report.json", kStudents + "/student_ok_slow"});
+  const Ran ran = judgeCourse(
+      {"--random", "3", "--json", folder + "/report.json", kStudents + "/student_ok_slow"});
   EXPECT_EQ(ran.status, 0) << ran.output;
   const JsonValue program = parseJson(readAll(folder + "/report.json"))["programs"].asArray()[0];
   EXPECT_GE(program["wall_ms"].asNumber(), 300);

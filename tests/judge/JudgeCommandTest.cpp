@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "JudgeCommand.h"
 #include "ProgramRunner.h"
 
 namespace {
@@ -23,28 +24,6 @@ using std::chrono::milliseconds;
 
 const std::string kJudge = TESTQUEUE_JUDGE;
 const std::string kStudents = TESTQUEUE_STUDENTS_DIR;
-
-struct Ran {
-  int status;
-  std::string output;
-  std::string errors;
-};
-
-Ran judge(std::vector<std::string> args,
-          ChildProcess::Console console = ChildProcess::Console::Pipes) {
-  args.insert(args.begin(), kJudge);
-  ChildProcess child(args, console);
-  child.closeInput();
-  const auto status = child.awaitExit(milliseconds(60000));
-  return {status ? exitCode(*status) : -1, child.output(), child.errors()};
-}
-
-std::string readAll(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 int linesIn(const std::string& text) {
   int lines = 0;

@@ -21,6 +21,7 @@ import { explain } from "../../web/explain.js";
 import { loadTestQueue } from "../../web/testqueue.js";
 import {
   assertDrawn,
+  axeViolations,
   codeBesidePictureInPage,
   wrapFramesInPage,
   drawingInPage,
@@ -83,10 +84,6 @@ const SITE_FILES = [
   "/testqueue.wasm",
   "/favicon.svg",
 ];
-const AXE = readFileSync(
-  join(ROOT, "tests", "web", "node_modules", "axe-core", "axe.min.js"),
-  "utf8",
-);
 
 let server;
 let origin;
@@ -1386,13 +1383,7 @@ describe("axe-core finds no violation", () => {
         });
         await reach(page);
         await untilStill(page);
-        await page.addScriptTag({ content: AXE });
-        const violations = await page.evaluate(async () =>
-          (await axe.run(document)).violations.map((v) => ({
-            id: v.id,
-            nodes: v.nodes.map((n) => `${n.target}: ${n.failureSummary}`),
-          })),
-        );
+        const violations = await axeViolations(page);
         assert.deepEqual(violations, []);
         await page.close();
       });

@@ -8,13 +8,13 @@
 
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
 import puppeteer from "puppeteer-core";
 
-import { linesOf } from "./sessions.mjs";
+import { ROOT, linesOf } from "./sessions.mjs";
 
 // The first of the names on PATH, or what the variable says.
 function findProgram(variable, names) {
@@ -27,6 +27,23 @@ function findProgram(variable, names) {
     } catch {}
   }
   throw new Error(`none of ${names.join(", ")} on PATH (set ${variable})`);
+}
+
+const AXE = readFileSync(
+  join(ROOT, "tests", "web", "node_modules", "axe-core", "axe.min.js"),
+  "utf8",
+);
+
+// What axe-core finds wrong with a Chromium page as it stands: each rule
+// broken, with the elements that break it.
+export async function axeViolations(page) {
+  await page.addScriptTag({ content: AXE });
+  return page.evaluate(async () =>
+    (await axe.run(document)).violations.map((v) => ({
+      id: v.id,
+      nodes: v.nodes.map((n) => `${n.target}: ${n.failureSummary}`),
+    })),
+  );
 }
 
 export const chromiumPath = () =>

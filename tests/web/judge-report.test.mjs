@@ -11,15 +11,11 @@ import { join } from "node:path";
 import { pathToFileURL } from "node:url";
 import { after, before, test } from "node:test";
 
-import { launchChromium } from "./browsers.mjs";
+import { axeViolations, launchChromium } from "./browsers.mjs";
 import { ROOT, SINGLE_FILE } from "./sessions.mjs";
 
 const JUDGE =
   process.env.TESTQUEUE_JUDGE ?? join(ROOT, "build-web", "native", "judge", "testqueue-judge");
-const AXE = readFileSync(
-  join(ROOT, "tests", "web", "node_modules", "axe-core", "axe.min.js"),
-  "utf8",
-);
 
 let work;
 let browser;
@@ -74,13 +70,7 @@ for (const [width, height, scheme] of [
   test(`axe-core finds no violation, ${width} pixels wide, ${scheme} scheme`, async () => {
     const { page, requests, url } = await openReport(width, height, scheme);
     assert.deepEqual(requests, [url], "the report loads nothing more");
-    await page.addScriptTag({ content: AXE });
-    const violations = await page.evaluate(async () =>
-      (await axe.run(document)).violations.map((v) => ({
-        id: v.id,
-        nodes: v.nodes.map((n) => `${n.target}: ${n.failureSummary}`),
-      })),
-    );
+    const violations = await axeViolations(page);
     assert.deepEqual(violations, []);
     const { scrollWidth, innerWidth } = await page.evaluate(() => ({
       scrollWidth: document.documentElement.scrollWidth,
