@@ -115,7 +115,8 @@ Built BuildFolder::build(const std::string& source, std::size_t number,
   writeProgram(script, compileScript(c ? settings.cc : settings.cxx, flags, fileName));
   ProgramRunner compiler(script, plan, runUser);
   RunLimits limits;
-  limits.timeout = settings.timeout;
+  limits.cpuTime = settings.timeout;
+  limits.wallTime = 10 * settings.timeout;
   limits.outputLimit = kBuiltProgramBytes;
   const RunResult run = compiler.run(text, limits);
   unlink(script.c_str());
@@ -125,9 +126,13 @@ Built BuildFolder::build(const std::string& source, std::size_t number,
     return built;
   }
   switch (run.ending) {
+    case RunResult::Ending::CpuLimit:
+      built.diagnostics = "the compiler used " + std::to_string(settings.timeout.count() / 1000) +
+                          " s of CPU time without finishing\n";
+      break;
     case RunResult::Ending::TimedOut:
-      built.diagnostics = "the compiler was still running after " +
-                          std::to_string(settings.timeout.count() / 1000) + " s\n";
+      built.diagnostics = "the compiler waited " + std::to_string(limits.wallTime.count() / 1000) +
+                          " s without finishing\n";
       break;
     case RunResult::Ending::OutputLimit:
       built.diagnostics =

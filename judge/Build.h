@@ -22,7 +22,7 @@ struct BuildSettings {
   std::string cxx = "c++";
   std::string cflags;
   std::string cxxflags;
-  std::chrono::milliseconds timeout{60000};
+  std::chrono::milliseconds timeout{60000};  // of CPU time; ten times that of wall-clock time
 };
 BuildSettings buildSettingsFromEnvironment();
 

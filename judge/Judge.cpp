@@ -23,7 +23,9 @@
 #include <thread>
 
 #include "Explain.h"
+#include "Orphans.h"
 #include "ReferenceRun.h"
+#include "RunUsers.h"
 #include "Shrink.h"
 #include "Visible.h"
 
@@ -45,6 +47,17 @@ std::string stderrQuoted(const RunResult& run) {
          (run.errorBytes == 1 ? " byte" : " bytes") + " in all):\n" + quotedLines(run.errors, 5);
 }
 
+// A time in seconds, as a person says it: "20 s", "2.5 s".
+std::string wholeSeconds(std::chrono::milliseconds time) {
+  std::string text = std::to_string(time.count() / 1000);
+  if (time.count() % 1000 != 0) {
+    std::string fraction = std::to_string(1000 + time.count() % 1000).substr(1);
+    while (fraction.back() == '0') fraction.pop_back();
+    text += "." + fraction;
+  }
+  return text + " s";
+}
+
 std::string signalName(int signal) {
   const char* abbreviation = sigabbrev_np(signal);
   return abbreviation ? std::string("SIG") + abbreviation : "signal " + std::to_string(signal);
@@ -59,9 +72,13 @@ Outcome compare(RunResult run, const ReferenceRun& expected, const JudgeSettings
       outcome.verdict = Verdict::Error;
       outcome.detail = std::string("cannot be started: ") + std::strerror(run.value);
       break;
+    case RunResult::Ending::CpuLimit:
+      outcome.verdict = Verdict::Timeout;
+      outcome.detail = "used " + std::to_string(limits.cpuTime.count()) + " ms of CPU time";
+      break;
     case RunResult::Ending::TimedOut:
       outcome.verdict = Verdict::Timeout;
-      outcome.detail = "still running after " + std::to_string(limits.timeout.count()) + " ms";
+      outcome.detail = "waited " + wholeSeconds(limits.wallTime) + " without finishing";
       break;
     case RunResult::Ending::OutputLimit:
       outcome.verdict = Verdict::OutputLimit;
@@ -70,6 +87,9 @@ Outcome compare(RunResult run, const ReferenceRun& expected, const JudgeSettings
     case RunResult::Ending::Signaled:
       outcome.verdict = Verdict::Crash;
       outcome.detail = "killed by " + signalName(run.value);
+      if (run.memoryLimitHit)
+        outcome.detail += " at the memory limit: its processes held " +
+                          std::to_string(kRunMemoryBytes >> 20) + " MiB together";
       break;
     case RunResult::Ending::Exited:
       if (run.value != expected.status) {
@@ -134,9 +154,9 @@ RunLimits limitsFor(const RunLimits& base, const ReferenceRun& expected) {
 // takes one more run, of failures in such rounds only.
 Behaviour failedBehaviour(const std::string& input, const ReferenceRun& expected,
                           const Outcome& failed, ProgramRunner& runner,
-                          const JudgeSettings& settings) {
+                          const JudgeSettings& settings, bool mayRun = true) {
   const Behaviour behaviour = behaviourOfFailure(expected, input, failed.difference);
-  if (behaviour != Behaviour::kLayout) return behaviour;
+  if (behaviour != Behaviour::kLayout || !mayRun) return behaviour;
   const std::optional<PlainSession> plain = plainLayout(expected, input);
   if (!plain) return behaviour;
   const Outcome again = compare(runner.run(plain->input, limitsFor(settings.limits, plain->run)),
@@ -173,13 +193,15 @@ bool admissible(const ReferenceRun& run, const Session& original, const Referenc
 Counterexample shrinkAndExplain(const Session& session, const Outcome& failed,
                                 const ReferenceRun& expected, ProgramRunner& runner,
                                 const JudgeSettings& settings, std::optional<Behaviour> behaviour,
-                                std::string* detail) {
+                                std::string* detail,
+                                const std::function<bool()>& outOfTime = nullptr) {
   Outcome last = failed;
   std::string input = session.input;
   Counterexample example;
   example.session = session.name;
   example.kind = session.kind;
-  if (settings.shrink) {
+  if (settings.shrink && !(outOfTime && outOfTime())) {
+    long long cpuSpent = 0;  // by the tries, which a loaded machine does not stretch
     // The session's ending stays as it is; what comes before it shrinks.
     const std::size_t endingBegin = expected.steps.back().input.begin;
     const std::string body = input.substr(0, endingBegin);
@@ -189,6 +211,11 @@ Counterexample shrinkAndExplain(const Session& session, const Outcome& failed,
       if (!admissible(reference, session, expected)) return false;
       Outcome outcome = compare(runner.run(candidate, limitsFor(settings.limits, reference)),
                                 reference, settings);
+      // A try that waited counts the time it waited, which a loaded machine
+      // does not change either.
+      cpuSpent += outcome.run.ending == RunResult::Ending::TimedOut
+                      ? limitsFor(settings.limits, reference).wallTime.count()
+                      : outcome.run.cpuMilliseconds;
       // It must fail the same way: a crash stays a crash, and a timeout a
       // timeout, each try with a timeout of its own.
       if (outcome.verdict != failed.verdict) return false;
@@ -199,7 +226,13 @@ Counterexample shrinkAndExplain(const Session& session, const Outcome& failed,
       return true;
     };
     const auto started = std::chrono::steady_clock::now();
-    const Shrunk shrunk = shrinkSession(body, ending, stillFails, {4000, settings.shrinkTime});
+    const auto spent = [&] {
+      // Past the program's time, no try is left.
+      if (outOfTime && outOfTime()) return settings.shrinkTime;
+      return std::chrono::milliseconds(cpuSpent);
+    };
+    const Shrunk shrunk =
+        shrinkSession(body, ending, stillFails, {4000, settings.shrinkTime, spent});
     example.shrinkMilliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(
                                      std::chrono::steady_clock::now() - started)
                                      .count();
@@ -236,6 +269,32 @@ Counterexample shrinkAndExplain(const Session& session, const Outcome& failed,
   *detail = last.detail;
   return example;
 }
+
+// The wall-clock time a program's runs have taken, from its first on, and
+// whether one has timed out: only a program that has is held to its time,
+// so that a slow machine never leaves out a correct program's sessions.
+// Room, in a process limit that a user's judges share, for the runs of
+// another judge of that user.
+constexpr std::uint64_t kOtherJudgesProcesses = 1024;
+
+struct ProgramClock {
+  std::once_flag started;
+  std::chrono::steady_clock::time_point at;
+  std::atomic<bool> began{false};
+  std::atomic<bool> timedOut{false};
+  std::atomic<std::size_t> leftOut{0};
+
+  void start() {
+    std::call_once(started, [this] {
+      at = std::chrono::steady_clock::now();
+      began = true;
+    });
+  }
+  bool outOfTime(std::chrono::milliseconds budget) const {
+    return budget.count() > 0 && timedOut && began &&
+           std::chrono::steady_clock::now() - at >= budget;
+  }
+};
 
 // A program's marks: each behaviour that some session tries passes unless a
 // session's first difference fell in it; one that could not run passes none.
@@ -298,69 +357,6 @@ bool fixedForEveryProgram(const ReferenceRun& run) {
   return true;
 }
 
-// How many processes each real user runs now, of those this process sees.
-std::map<unsigned, std::uint64_t> processesByUser() {
-  std::map<unsigned, std::uint64_t> users;
-  DIR* proc = opendir("/proc");
-  if (proc == nullptr) return users;
-  while (const dirent* entry = readdir(proc)) {
-    if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
-    std::ifstream status(std::string("/proc/") + entry->d_name + "/status");
-    for (std::string line; std::getline(status, line);)
-      if (line.compare(0, 4, "Uid:") == 0) {
-        unsigned real = 0;
-        if (std::istringstream(line.substr(4)) >> real) ++users[real];
-        break;
-      }
-  }
-  closedir(proc);
-  return users;
-}
-
-// Users for the runs of each worker, held by this judge for as long as it
-// judges: one lock file a user, so that two judges at once never share one
-// (a sweep kills every process of its user).
-class RunUsers {
- public:
-  RunUsers(unsigned base, int count) {
-    if (base == 0) return;
-    std::string folder = "/run/testqueue-judge";
-    struct stat info;
-    if ((mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) ||
-        lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != 0)
-      throw std::runtime_error("cannot keep the runs' users in " + folder);
-    // A user that runs anything is another's: a judge in another root (a
-    // chroot) keeps its locks elsewhere, but its runs show here.
-    const std::map<unsigned, std::uint64_t> running = processesByUser();
-    for (unsigned user = base; users_.size() < static_cast<std::size_t>(count); ++user) {
-      if (user - base > 65536) throw std::runtime_error("no free user for the runs");
-      if (running.count(user) != 0) continue;
-      const std::string lock = folder + "/user-" + std::to_string(user) + ".lock";
-      const int fd = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-      if (fd < 0) continue;
-      if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        close(fd);
-        continue;
-      }
-      users_.push_back(user);
-      locks_.push_back(fd);
-    }
-  }
-  ~RunUsers() {
-    for (const int fd : locks_) close(fd);
-  }
-  RunUsers(const RunUsers&) = delete;
-  RunUsers& operator=(const RunUsers&) = delete;
-
-  unsigned of(int worker) const {
-    return users_.empty() ? 0 : users_[static_cast<std::size_t>(worker)];
-  }
-
- private:
-  std::vector<unsigned> users_;
-  std::vector<int> locks_;
-};
-
 unsigned runUserBase(const JudgeSettings& settings, const SandboxPlan& plan) {
   if (geteuid() != 0 || (!plan.bwrap.empty() && !plan.forAUser)) return 0;
   return settings.runUserBase != 0 ? settings.runUserBase : kDefaultRunUserBase;
@@ -387,9 +383,11 @@ std::vector<ProgramVerdict> judgeSubmissions(const std::vector<Submission>& subm
   // limit: what it ran already, and each worker's runner and run. So each
   // run may have kRunProcesses beyond those, however large the class.
   SandboxPlan runsPlan = plan;
+  // Another judge of the same user starting later has room too.
   if (userBase == 0 && geteuid() != 0)
-    runsPlan.processLimit =
-        processesByUser()[getuid()] + static_cast<std::uint64_t>(jobs) * (kRunProcesses + 4);
+    runsPlan.processLimit = processesByUser()[getuid()] +
+                            static_cast<std::uint64_t>(jobs) * (kRunProcesses + 4) +
+                            kOtherJudgesProcesses;
   // Each session's reference run, made by the first worker that needs it:
   // spread among the runs rather than all at once, where the threads'
   // first allocations would contend in the kernel.
@@ -452,6 +450,8 @@ std::vector<ProgramVerdict> judgeSubmissions(const std::vector<Submission>& subm
   };
   std::vector<Failures> failures(count);
   std::vector<std::atomic<std::size_t>> firstFailure(count);
+  std::vector<ProgramClock> clocks(count);
+  const auto outOfTime = [&](std::size_t p) { return clocks[p].outOfTime(settings.programTime); };
   for (std::size_t p = 0; p < count; ++p) {
     failures[p].firstOf.fill(SIZE_MAX);
     firstFailure[p] = sessions.size();
@@ -479,6 +479,11 @@ std::vector<ProgramVerdict> judgeSubmissions(const std::vector<Submission>& subm
     const std::size_t p = task / sessions.size();
     const std::size_t s = task % sessions.size();
     if (verdicts[p].verdict != Verdict::Pass || (!settings.score && s >= firstFailure[p])) return;
+    if (outOfTime(p)) {
+      ++clocks[p].leftOut;
+      return;
+    }
+    clocks[p].start();
     Outcome outcome;
     Behaviour behaviour = Behaviour::kEnd;
     try {
@@ -490,9 +495,10 @@ std::vector<ProgramVerdict> judgeSubmissions(const std::vector<Submission>& subm
       }
       const RunLimits limits = limitsFor(settings.limits, reference(s));
       outcome = compare(mine.runner->run(sessions[s].input, limits), reference(s), settings);
+      if (outcome.verdict == Verdict::Timeout) clocks[p].timedOut = true;
       if (settings.score && outcome.verdict != Verdict::Pass)
-        behaviour =
-            failedBehaviour(sessions[s].input, reference(s), outcome, *mine.runner, settings);
+        behaviour = failedBehaviour(sessions[s].input, reference(s), outcome, *mine.runner,
+                                    settings, !outOfTime(p));
     } catch (const std::exception& error) {
       outcome.verdict = Verdict::Error;
       outcome.detail = error.what();
@@ -527,8 +533,9 @@ std::vector<ProgramVerdict> judgeSubmissions(const std::vector<Submission>& subm
     // Which later ones also ran depends on how the workers were scheduled,
     // so they are not counted, and a seed gives the same report whatever
     // --jobs.
-    verdict.sessionsRun =
-        settings.score ? sessions.size() : std::min(firstFailure[p] + 1, sessions.size());
+    verdict.sessionsLeftOut = clocks[p].leftOut;
+    verdict.sessionsRun = settings.score ? sessions.size() - verdict.sessionsLeftOut
+                                         : std::min(firstFailure[p] + 1, sessions.size());
     verdict.failedSession = firstFailure[p];
     const bool ran = verdict.verdict != Verdict::Error && verdict.verdict != Verdict::CompileError;
     if (settings.score) markBehaviours(&verdict, failures[p].count, tried, settings.weights, ran);
@@ -544,11 +551,12 @@ std::vector<ProgramVerdict> judgeSubmissions(const std::vector<Submission>& subm
     verdict.verdict = failed.verdict;
     verdict.detail = failed.detail;
     if (failed.verdict == Verdict::Error) return;
+    const auto mine = [&] { return outOfTime(p); };
     try {
       ProgramRunner runner(programs[p], runsPlan, users.of(worker));
       if (!settings.score) {
         verdict.counterexample = shrinkAndExplain(sessions[s], failed, reference(s), runner,
-                                                  settings, std::nullopt, &verdict.detail);
+                                                  settings, std::nullopt, &verdict.detail, mine);
         return;
       }
       // The first failing session is its behaviour's first too: its
@@ -559,7 +567,7 @@ std::vector<ProgramVerdict> judgeSubmissions(const std::vector<Submission>& subm
         std::string detail;
         verdict.behaviours[b].counterexample =
             shrinkAndExplain(sessions[at], failures[p].outcomeOf[b], reference(at), runner,
-                             settings, static_cast<Behaviour>(b), &detail);
+                             settings, static_cast<Behaviour>(b), &detail, mine);
         if (at == s) {
           verdict.counterexample = verdict.behaviours[b].counterexample;
           verdict.detail = detail;
@@ -569,6 +577,13 @@ std::vector<ProgramVerdict> judgeSubmissions(const std::vector<Submission>& subm
       verdict.detail += std::string("; it could not be shrunk: ") + error.what();
     }
   });
+  for (ProgramVerdict& verdict : verdicts)
+    if (verdict.sessionsLeftOut > 0)
+      verdict.detail += "; " + std::to_string(verdict.sessionsLeftOut) + " of its sessions " +
+                        (verdict.sessionsLeftOut == 1 ? "was" : "were") +
+                        " left out: once a run timed out, its runs had " +
+                        wholeSeconds(settings.programTime);
+  killOrphans();
   if (timing != nullptr) {
     const auto since = [](auto from, auto to) {
       return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();

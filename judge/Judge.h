@@ -66,6 +66,8 @@ struct ProgramVerdict {
   std::array<BehaviourResult, kBehaviourCount> behaviours;
   double score = 0;
   double maxScore = 0;
+  // Sessions not run: it used its time (JudgeSettings::programTime).
+  std::size_t sessionsLeftOut = 0;
   // The most any of its sessions' runs took.
   long long cpuMilliseconds = 0;
   long long wallMilliseconds = 0;
@@ -88,8 +90,12 @@ struct JudgeSettings {
   Weights weights = defaultWeights();
   // How sources handed in are compiled.
   BuildSettings build;
-  // How long shrinking one program's failing session may take.
+  // How much CPU time the tries of shrinking one failing session may take.
   std::chrono::milliseconds shrinkTime{10000};
+  // The wall-clock time a program's runs may take once one has timed out:
+  // past it, its sessions left are not run, nor is its failure shrunk.
+  // Zero: no budget.
+  std::chrono::milliseconds programTime{60000};
   // As root, each worker's programs run as a user of their own, sandbox and
   // all: the first ones free from runUserBase on (0 picks
   // kDefaultRunUserBase), which no other judge holds at the same time.

@@ -48,6 +48,8 @@ ProgramVerdict verdictFrom(const JsonValue& value) {
   if (!value["failed_session"].isNull()) v.failedSessionName = value["failed_session"].asString();
   v.compileErrors = value["compile_errors"].asString();
   v.cpuMilliseconds = integer(value["cpu_ms"]);
+  if (const JsonValue* leftOut = value.find("sessions_left_out"))
+    v.sessionsLeftOut = static_cast<std::size_t>(integer(*leftOut));
   v.wallMilliseconds = integer(value["wall_ms"]);
   v.maxResidentKib = integer(value["max_rss_kib"]);
   v.counterexample = counterexampleFrom(value["counterexample"]);
@@ -81,6 +83,12 @@ JudgeSummary readJsonReport(const std::string& path) {
     summary.seed = static_cast<std::uint64_t>(report["seed"].asNumber());
     summary.strict = report["strict"].asBool();
     summary.sandbox = report["sandbox"].asString();
+    if (const JsonValue* limits = report.find("limits")) {
+      summary.cpuLimitMilliseconds = integer((*limits)["cpu_ms"]);
+      summary.wallLimitMilliseconds = integer((*limits)["wall_ms"]);
+      summary.programLimitMilliseconds = integer((*limits)["program_ms"]);
+      summary.wholeRunLimits = (*limits)["whole_run"].asBool();
+    }
     summary.sessionCount = static_cast<std::size_t>(integer(report["session_count"]));
     for (const JsonValue& kind : report["session_kinds"].asArray())
       summary.kinds.emplace_back(
@@ -101,10 +109,14 @@ JudgeSummary mergeReports(const std::vector<JudgeSummary>& reports) {
   merged.verdicts.clear();
   for (const JudgeSummary& report : reports) {
     if (report.seed != merged.seed || report.strict != merged.strict ||
-        report.sessionCount != merged.sessionCount || report.kinds != merged.kinds)
+        report.sessionCount != merged.sessionCount || report.kinds != merged.kinds ||
+        report.cpuLimitMilliseconds != merged.cpuLimitMilliseconds ||
+        report.wallLimitMilliseconds != merged.wallLimitMilliseconds ||
+        report.programLimitMilliseconds != merged.programLimitMilliseconds)
       throw std::runtime_error(
-          "the reports are not of one run: their seeds, --strict or sessions differ");
+          "the reports are not of one run: their seeds, --strict, sessions or limits differ");
     if (report.sandbox != merged.sandbox) merged.sandbox = "limits-only";  // the weaker one
+    merged.wholeRunLimits = merged.wholeRunLimits && report.wholeRunLimits;
     for (const ProgramVerdict& verdict : report.verdicts) {
       if (!merged.verdicts.empty() && verdict.scored != merged.verdicts.front().scored)
         throw std::runtime_error("some reports mark behaviours (--score) and some do not");

@@ -22,6 +22,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "Orphans.h"
 #include "RunnerChannel.h"
 
 namespace {
@@ -259,7 +260,7 @@ std::optional<std::string> cannotRun(const std::string& program,
 // Whether bubblewrap makes the namespaces the runs use, for the judge's own
 // user or, as user, another's.
 bool sandboxes(const std::string& bwrap, std::optional<uid_t> user = std::nullopt) {
-  const pid_t pid = fork();
+  const pid_t pid = forkChild();
   if (pid == 0) {
     const int null = open("/dev/null", O_RDWR);
     dup2(null, 1);
@@ -271,8 +272,9 @@ bool sandboxes(const std::string& bwrap, std::optional<uid_t> user = std::nullop
     _exit(1);
   }
   int status = 0;
-  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
-         WEXITSTATUS(status) == 0;
+  const bool reaped = pid > 0 && waitpid(pid, &status, 0) == pid;
+  if (pid > 0) forgetChild(pid);
+  return reaped && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 SandboxPlan planSandbox(bool wanted, std::string* warning) {
@@ -281,6 +283,7 @@ SandboxPlan planSandbox(bool wanted, std::string* warning) {
   const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
   if (length <= 0) fail("cannot find the judge's own executable");
   plan.judgeBinary.assign(self, length);
+  plan.cgroups = planCgroups();
   if (!wanted) {
     *warning = "running programs without a sandbox (--no-sandbox): limits only";
     return plan;
@@ -352,8 +355,34 @@ void ProgramRunner::start() {
   argv.reserve(args.size() + 1);
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
-  const pid_t pid = fork();
+  if (plan_.cgroups.usable()) {
+    try {
+      // The runner's few MiB count too; its runs get the rest of the limit.
+      cgroup_ = std::make_unique<RunCgroup>(
+          plan_.cgroups, kRunMemoryBytes,
+          (plan_.processLimit != 0 ? plan_.processLimit : kRunProcesses) + kRunnerProcesses);
+    } catch (...) {
+      close(pair[0]);
+      close(pair[1]);
+      if (binary >= 0) close(binary);
+      if (programFile >= 0) close(programFile);
+      throw;
+    }
+  }
+  const RunCgroup* group = cgroup_.get();
+  const pid_t pid = forkChild();
   if (pid == 0) {
+    // In the group before anything else starts, and, where it may be,
+    // out of reach of the OOM killer (the run takes its own score back):
+    // at the memory limit, the run is ended, not the runner.
+    if (group != nullptr) {
+      group->join();
+      const int score = open("/proc/self/oom_score_adj", O_WRONLY | O_CLOEXEC);
+      if (score >= 0 && write(score, "-1000", 5) < 0) {
+        // Without CAP_SYS_RESOURCE: the runner is small, and the OOM
+        // killer takes the largest process.
+      }
+    }
     // Its own process group: a Ctrl-C at the terminal ends the judge,
     // whose going then ends the runner, after it has killed its run.
     setpgid(0, 0);
@@ -362,13 +391,20 @@ void ProgramRunner::start() {
     const int socketCopy = fcntl(pair[1], F_DUPFD, 10);
     const int binaryCopy = binary >= 0 ? fcntl(binary, F_DUPFD, 10) : -1;
     const int programCopy = programFile >= 0 ? fcntl(programFile, F_DUPFD, 10) : -1;
+    const int counters[] = {group ? fcntl(group->cpuUsage(), F_DUPFD, 10) : -1,
+                            group ? fcntl(group->memoryPeak(), F_DUPFD, 10) : -1,
+                            group ? fcntl(group->oomControl(), F_DUPFD, 10) : -1,
+                            group ? fcntl(group->eventControl(), F_DUPFD, 10) : -1};
     dup2(socketCopy, kRunnerSocket);
     if (binaryCopy >= 0) dup2(binaryCopy, kRunnerBinary);
     if (programCopy >= 0) dup2(programCopy, kRunnerProgram);
-    const int highest = programCopy >= 0 ? kRunnerProgram
-                        : binary >= 0    ? kRunnerBinary
-                                         : kRunnerSocket;
-    close_range(highest + 1, ~0U, 0);
+    // The descriptors between stay closed: a runner knows by them what it has.
+    close_range(std::max(kRunnerSocket, programCopy >= 0 ? kRunnerProgram : kRunnerBinary) + 1,
+                kRunnerCpuUsage - 1, 0);
+    if (binaryCopy < 0) close(kRunnerBinary);
+    for (int c = 0; c < 4; ++c)
+      if (counters[c] >= 0) dup2(counters[c], kRunnerCpuUsage + c);
+    close_range(group != nullptr ? kRunnerEventControl + 1 : kRunnerCpuUsage, ~0U, 0);
     // bubblewrap as that user: its namespaces are then the user's, whose
     // process limit binds, and nothing in them can signal the judge.
     if (byDescriptor &&
@@ -382,6 +418,7 @@ void ProgramRunner::start() {
   if (binary >= 0) close(binary);
   if (pid < 0) {
     close(pair[0]);
+    cgroup_.reset();
     fail("cannot start a runner");
   }
   socket_ = pair[0];
@@ -404,7 +441,16 @@ void ProgramRunner::stop() {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+  forgetChild(runnerPid_);
   runnerPid_ = -1;
+  // Whatever a run left once its runner was gone: in the runner's group,
+  // and, adopted, the judge's own children.
+  cgroup_.reset();
+  killOrphans();
+}
+
+std::chrono::milliseconds defaultWallTime(std::chrono::milliseconds cpuTime) {
+  return std::max(10 * cpuTime, std::chrono::milliseconds(20000));
 }
 
 RunResult ProgramRunner::run(std::string_view input, const RunLimits& limits) {
@@ -414,8 +460,8 @@ RunResult ProgramRunner::run(std::string_view input, const RunLimits& limits) {
   int err[2];
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
     fail("pipe");
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limits.timeout).count();
-  const RunRequest request{static_cast<std::uint32_t>(seconds + 1), kRunMemoryBytes, kRunFileBytes,
+  const RunRequest request{static_cast<std::uint32_t>(limits.cpuTime.count()), kRunMemoryBytes,
+                           kRunFileBytes,
                            plan_.processLimit != 0 ? plan_.processLimit : kRunProcesses};
   const int given[kRunDescriptors] = {in[0], out[1], err[1]};
   const bool sent = sendWithDescriptors(socket_, &request, sizeof request, given, kRunDescriptors);
@@ -438,20 +484,23 @@ RunResult ProgramRunner::run(std::string_view input, const RunLimits& limits) {
     toProgram = -1;
   }
   const auto started = Clock::now();
-  auto deadline = started + limits.timeout;
+  // The wall-clock limit; once the runner has reported, every process of
+  // the run is gone and its output ends by itself: the deadline then only
+  // bounds the reading, and decides nothing.
+  auto deadline = started + limits.wallTime;
   const auto stopRun = [&](RunResult::Ending why) {
     if (stopped) return;
     stopped = why;
     const char kill = 'k';
     send(socket_, &kill, 1, MSG_NOSIGNAL);
-    deadline = Clock::now() + std::chrono::seconds(5);  // for the runner's report
+    deadline = Clock::now() + std::chrono::seconds(30);  // for the runner's report
   };
   char buffer[65536];
   while (sent && (!report || fromProgram >= 0 || errorsOfProgram >= 0)) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) {
-      if (stopped) break;  // the runner does not answer: it is ended below
+      if (stopped || report) break;  // a runner that does not answer is ended below
       stopRun(RunResult::Ending::TimedOut);
       continue;
     }
@@ -499,8 +548,7 @@ RunResult ProgramRunner::run(std::string_view input, const RunLimits& limits) {
       report = got;
       result.wallMilliseconds =
           std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
-      // Every process of the run is gone now: its output ends soon.
-      deadline = std::min(deadline, Clock::now() + std::chrono::seconds(1));
+      deadline = Clock::now() + limits.wallTime;
     }
   }
   if (toProgram >= 0) close(toProgram);
@@ -513,6 +561,7 @@ RunResult ProgramRunner::run(std::string_view input, const RunLimits& limits) {
   }
   result.cpuMilliseconds = report ? report->cpuMicroseconds / 1000 : 0;
   result.maxResidentKib = report ? report->maxResidentKib : 0;
+  result.memoryLimitHit = report && report->memoryLimitHit != 0;
   if (stopped) {
     result.ending = *stopped;
   } else {

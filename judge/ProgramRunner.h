@@ -7,8 +7,10 @@
 // Each program gets a runner: a small process of the judge's own (the
 // judge's binary started again with kRunnerFlag) that starts one run of the
 // program at a time, in a process group of its own, under limits on CPU
-// time, memory, file size and processes, with an empty folder as its only
-// writable place. After every run the runner kills whatever the run left
+// time, memory, file size and processes (for the run as a whole in a
+// cgroup, where one can be made), with an empty folder as its only
+// writable place. The runner ends a run at its CPU time; the judge, at its
+// wall-clock time. After every run the runner kills whatever the run left
 // behind. With bubblewrap the runner and the program live in namespaces of
 // their own (no network; the system's folders read-only, with any copy of
 // TestQueue or the judge masked, the program itself and a private /tmp are
@@ -23,10 +25,13 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "RunCgroup.h"
 
 // argv[1] of a runner.
 constexpr const char* kRunnerFlag = "--internal-runner";
@@ -39,31 +44,46 @@ struct SandboxPlan {
   // The process limit of a run; 0: kRunProcesses. Runs that share the
   // judge's user count its other processes too (see judgePrograms).
   std::uint64_t processLimit = 0;
+  // Where each runner's runs get a cgroup of their own, if anywhere.
+  CgroupPlan cgroups;
 };
 
 // The sandbox the judge can have here: bubblewrap when it is installed and
 // works, else limits alone. warning says why not, when it is not.
 SandboxPlan planSandbox(bool wanted, std::string* warning);
 
-// What every run is held to, besides its RunLimits: memory (address
-// space), the size of any one file it writes, and its user's processes
-// (which binds no process of root's). CPU time is the timeout and a second.
+// What every run is held to, besides its RunLimits: memory, the size of
+// any one file it writes, and processes. In a cgroup (RunCgroup.h) memory
+// and processes count for the run as a whole; without one, memory is each
+// process's address space, and processes are its user's (which binds no
+// process of root's).
 constexpr std::uint64_t kRunMemoryBytes = std::uint64_t{1} << 30;
 constexpr std::uint64_t kRunFileBytes = std::uint64_t{16} << 20;
 constexpr std::uint64_t kRunProcesses = 256;
+// What a run's cgroup holds besides the run: the runner, and bubblewrap's
+// processes around it.
+constexpr std::uint64_t kRunnerProcesses = 4;
 
+// A run's time. CPU time decides: it is what the run did, the same on a
+// quiet machine and a loaded one. Wall-clock time is only a backstop, for
+// a run that waits, sleeps or is starved.
 struct RunLimits {
-  std::chrono::milliseconds timeout{2000};  // wall-clock time of one run
-  std::size_t outputLimit = 1 << 20;        // bytes of output before it is stopped
+  std::chrono::milliseconds cpuTime{2000};    // of the run and all it starts
+  std::chrono::milliseconds wallTime{20000};  // from its start to its end
+  std::size_t outputLimit = 1 << 20;          // bytes of output before it is stopped
 };
+// The wall-clock limit a CPU-time limit gets unless one is given: ten
+// times as long, and never under 20 s.
+std::chrono::milliseconds defaultWallTime(std::chrono::milliseconds cpuTime);
 
 struct RunResult {
   enum class Ending {
     Exited,       // value: its exit status
     Signaled,     // value: the signal
-    TimedOut,     // killed at the timeout
+    TimedOut,     // killed at the wall-clock limit
     OutputLimit,  // killed for writing more than the limit
     NotStarted,   // value: errno of the failed start
+    CpuLimit,     // killed at the CPU-time limit
   };
   Ending ending = Ending::Exited;
   int value = 0;
@@ -72,11 +92,14 @@ struct RunResult {
   static constexpr std::size_t kErrorsKept = 4096;
   std::string errors;
   std::size_t errorBytes = 0;
-  // What it took: the CPU time and largest resident memory of its first
-  // process (those it waited for too), and the time from start to end.
+  // What it took: the CPU time of all its processes, the most memory they
+  // held at once (with a cgroup; else its largest process's), and the time
+  // from start to end.
   long long cpuMilliseconds = 0;
   long long wallMilliseconds = 0;
   long long maxResidentKib = 0;
+  // A process of it was killed for memory at the run's limit (cgroup only).
+  bool memoryLimitHit = false;
 };
 
 class ProgramRunner {
@@ -103,6 +126,7 @@ class ProgramRunner {
   int runnerPid_ = -1;
   std::string scratch_;  // where an unsandboxed runner makes its runs' folder
   unsigned runUser_;
+  std::unique_ptr<RunCgroup> cgroup_;  // the runner's and its runs', while it runs
 };
 
 // The runner's side (Runner.cpp): the loop a runner process runs. Returns

@@ -228,6 +228,10 @@ void writeJsonReport(std::ostream& out, const JudgeSummary& summary) {
       << "\",\n  \"seed\": " << summary.seed
       << ",\n  \"strict\": " << (summary.strict ? "true" : "false")
       << ",\n  \"sandbox\": " << jsonString(summary.sandbox)
+      << ",\n  \"limits\": {\"cpu_ms\": " << summary.cpuLimitMilliseconds
+      << ", \"wall_ms\": " << summary.wallLimitMilliseconds
+      << ", \"program_ms\": " << summary.programLimitMilliseconds
+      << ", \"whole_run\": " << (summary.wholeRunLimits ? "true" : "false") << "}"
       << ",\n  \"session_count\": " << summary.sessionCount << ",\n  \"session_kinds\": [";
   const char* separator = "";
   for (const auto& [kind, size] : summary.kinds) {
@@ -239,8 +243,8 @@ void writeJsonReport(std::ostream& out, const JudgeSummary& summary) {
   for (const ProgramVerdict& v : summary.verdicts) {
     out << separator << "    {\"program\": " << jsonString(v.program)
         << ", \"name\": " << jsonString(v.name) << ", \"verdict\": \"" << verdictName(v.verdict)
-        << "\", \"sessions\": " << v.sessionsRun << ", \"detail\": " << jsonString(v.detail)
-        << ",\n     \"failed_session\": "
+        << "\", \"sessions\": " << v.sessionsRun << ", \"sessions_left_out\": " << v.sessionsLeftOut
+        << ", \"detail\": " << jsonString(v.detail) << ",\n     \"failed_session\": "
         << (v.failedSessionName.empty() ? "null" : jsonString(v.failedSessionName))
         << ", \"compile_errors\": " << jsonString(v.compileErrors)
         << ", \"cpu_ms\": " << v.cpuMilliseconds << ", \"wall_ms\": " << v.wallMilliseconds

@@ -29,6 +29,13 @@ struct JudgeSummary {
   std::uint64_t seed = 0;
   bool strict = false;
   std::string sandbox;  // "bubblewrap" or "limits-only"
+  // What each run was held to: CPU time, wall-clock time, a program's time
+  // once one of its runs timed out (0: none), and whether memory,
+  // processes and CPU time counted for a run as a whole (a cgroup).
+  long long cpuLimitMilliseconds = 0;
+  long long wallLimitMilliseconds = 0;
+  long long programLimitMilliseconds = 0;
+  bool wholeRunLimits = false;
   std::size_t sessionCount = 0;
   std::vector<std::pair<SessionKind, std::size_t>> kinds;  // in the order they ran, and how many
   std::vector<ProgramVerdict> verdicts;

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -13,12 +14,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "ProgramRunner.h"
 #include "RunnerChannel.h"
@@ -93,6 +97,38 @@ void emptyFolderIfTouched(const char* folder) {
   if (stat(folder, &info) == 0) emptiedAt = info.st_mtim;
 }
 
+// Removes what a run of a user of its own left in the machine's shared
+// temporary folders: what that user owns there, which no one else runs
+// as. A folder is looked through only when an entry was added or removed
+// since the last look, which most runs never do.
+void removeLeftFiles(uid_t uid) {
+  static timespec lookedAt[3] = {};
+  const char* folders[3] = {"/tmp", "/var/tmp", "/dev/shm"};
+  for (int f = 0; f < 3; ++f) {
+    struct stat info;
+    if (stat(folders[f], &info) != 0 ||
+        (info.st_mtim.tv_sec == lookedAt[f].tv_sec && info.st_mtim.tv_nsec == lookedAt[f].tv_nsec))
+      continue;
+    lookedAt[f] = info.st_mtim;
+    DIR* folder = opendir(folders[f]);
+    if (folder == nullptr) continue;
+    std::vector<std::string> left;
+    while (const dirent* entry = readdir(folder)) {
+      struct stat of;
+      if (fstatat(dirfd(folder), entry->d_name, &of, AT_SYMLINK_NOFOLLOW) == 0 &&
+          of.st_uid == uid && std::strcmp(entry->d_name, ".") != 0 &&
+          std::strcmp(entry->d_name, "..") != 0)
+        left.push_back(std::string(folders[f]) + "/" + entry->d_name);
+    }
+    closedir(folder);
+    for (const std::string& path : left) {
+      emptyFolder(path.c_str());
+      remove(path.c_str());
+    }
+    if (!left.empty() && stat(folders[f], &info) == 0) lookedAt[f] = info.st_mtim;
+  }
+}
+
 // What the runner knows of the runs it serves.
 struct Runs {
   std::string program;
@@ -101,6 +137,8 @@ struct Runs {
   uid_t uid;            // their own user, or 0: the runner's
   int programFd;        // with a user of their own: the program, opened by the runner
   bool script;          // it starts with #!
+  bool cgroup;          // the runner's group counts for the runs (kRunnerCpuUsage on)
+  int memoryEvents;     // with it: an eventfd told when a run reaches the memory limit
 };
 
 // What a run is started with, made before the fork: past the limits, a
@@ -110,6 +148,7 @@ struct Start {
   std::string name;
   std::string home;
   std::string tmpdir;
+  std::string ownProgram;  // /proc/self/fd/N of the program's descriptor
 };
 
 // A run that could not start says why to the runner, which reports it.
@@ -133,7 +172,10 @@ struct Start {
     const rlimit value{soft, hard};
     setrlimit(resource, &value);
   };
-  limit(RLIMIT_CPU, request.cpuSeconds, request.cpuSeconds + 1);
+  // The runner ends a run at its CPU time; this only backs it up, a process
+  // at a time, should the runner be slow to look.
+  const rlim_t seconds = request.cpuMilliseconds / 1000 + 2;
+  limit(RLIMIT_CPU, seconds, seconds + 1);
   limit(RLIMIT_AS, request.memoryBytes, request.memoryBytes);
   limit(RLIMIT_FSIZE, request.fileBytes, request.fileBytes);
   limit(RLIMIT_NPROC, request.processes, request.processes);
@@ -143,6 +185,21 @@ struct Start {
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
   if (chdir(runs.scratch.c_str()) != 0) _exit(127);
+  // The runner keeps out of the OOM killer's way; the run takes the usual.
+  if (runs.cgroup) {
+    const int score = open("/proc/self/oom_score_adj", O_WRONLY | O_CLOEXEC);
+    if (score >= 0 && write(score, "0", 1) < 0) {
+      // The runner kept the usual score too.
+    }
+  }
+  // A script's interpreter reads it through /dev/fd/N, and some (perl)
+  // from that very descriptor: each run opens its own, at its start.
+  int program = runs.programFd;
+  if (runs.uid != 0 && runs.script) {
+    const std::string& own = start.ownProgram;
+    program = open(own.c_str(), O_RDONLY | O_CLOEXEC);
+    if (program < 0) failStart(errorPipe);
+  }
   // As that user, the process limit binds, and no signal reaches the
   // runner or the judge.
   if (runs.uid != 0 &&
@@ -153,71 +210,192 @@ struct Start {
                                const_cast<char*>(start.home.c_str()),
                                const_cast<char*>(start.tmpdir.c_str()), nullptr};
   if (runs.uid != 0) {
-    // Started from the runner's own descriptor, so that the user needs no
-    // way to the program's folder; a script's interpreter reads it through
-    // /dev/fd, so its descriptor stays open across the exec.
-    if (runs.script) fcntl(runs.programFd, F_SETFD, 0);
-    fexecve(runs.programFd, argv, environment);
+    // Started from a descriptor of the runner's, so that the user needs no
+    // way to the program's folder; a script's stays open across the exec.
+    if (runs.script) fcntl(program, F_SETFD, 0);
+    fexecve(program, argv, environment);
   } else {
     execve(runs.program.c_str(), argv, environment);
   }
   failStart(errorPipe);
 }
 
+// A number a cgroup file begins with, read from its start.
+std::int64_t counterValue(int fd) {
+  char text[64];
+  const ssize_t size = pread(fd, text, sizeof text - 1, 0);
+  if (size <= 0) return 0;
+  text[size] = '\0';
+  return std::strtoll(text, nullptr, 10);
+}
+
+std::int64_t microseconds(const timeval& time) {
+  return time.tv_sec * std::int64_t{1000000} + time.tv_usec;
+}
+
+// The CPU time of the runner's descendants, alive or reaped, in
+// microseconds: the runs' as a whole, when nothing else runs beside them.
+std::int64_t descendantsCpu() {
+  rusage reaped{};
+  getrusage(RUSAGE_CHILDREN, &reaped);
+  std::int64_t total = microseconds(reaped.ru_utime) + microseconds(reaped.ru_stime);
+  struct Process {
+    pid_t pid;
+    pid_t parent;
+    std::int64_t ticks;  // its own and its reaped children's
+  };
+  std::vector<Process> processes;
+  if (DIR* proc = opendir("/proc")) {
+    while (const dirent* entry = readdir(proc)) {
+      const pid_t pid = static_cast<pid_t>(std::atol(entry->d_name));
+      if (pid <= 0) continue;
+      std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
+      std::string text;
+      std::getline(stat, text);
+      const std::size_t close = text.rfind(')');
+      int parent = 0;
+      unsigned long user = 0, system = 0;
+      long childrenUser = 0, childrenSystem = 0;
+      if (close != std::string::npos &&
+          std::sscanf(text.c_str() + close + 1,
+                      " %*c %d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu %ld %ld", &parent, &user,
+                      &system, &childrenUser, &childrenSystem) == 5)
+        processes.push_back(
+            {pid, parent,
+             static_cast<std::int64_t>(user + system) + childrenUser + childrenSystem});
+    }
+    closedir(proc);
+  }
+  std::vector<pid_t> ancestors = {getpid()};
+  const std::int64_t tick = 1000000 / sysconf(_SC_CLK_TCK);
+  for (std::size_t found = 0; found < ancestors.size(); ++found)
+    for (const Process& process : processes)
+      if (process.parent == ancestors[found]) {
+        ancestors.push_back(process.pid);
+        total += process.ticks * tick;
+      }
+  return total;
+}
+
+// A run's use of the CPU and of memory, as its cgroup counts it, or as its
+// processes do without one: from its start on.
+class RunUsage {
+ public:
+  explicit RunUsage(bool cgroup) : cgroup_(cgroup) {
+    if (cgroup_ && write(kRunnerMemoryPeak, "0", 1) < 0) cgroup_ = false;
+    startedAt_ = cpuNow();
+  }
+  std::int64_t cpuMicroseconds() const { return cpuNow() - startedAt_; }
+  // The most it held at once, once it has ended: with a cgroup, all its
+  // processes together; else the largest process.
+  std::int64_t peakKib(const rusage& ofFirst) const {
+    if (cgroup_) return counterValue(kRunnerMemoryPeak) / 1024;
+    rusage reaped{};
+    getrusage(RUSAGE_CHILDREN, &reaped);
+    return std::max(ofFirst.ru_maxrss, reaped.ru_maxrss);
+  }
+
+ private:
+  std::int64_t cpuNow() const {
+    return cgroup_ ? counterValue(kRunnerCpuUsage) / 1000 : descendantsCpu();
+  }
+  bool cgroup_;
+  std::int64_t startedAt_ = 0;
+};
+
+// Why the runner ended a run, if it did.
+enum class Ended { kNot, kByTheJudge, kCpuLimit, kMemoryLimit };
+
+// Waits for the run pid to end, ending it at its CPU time, at the memory
+// limit, or when the judge asks. Looks at the CPU time every 100 ms at
+// most, and not at all in runs shorter than that.
+Ended awaitRun(const Runs& runs, pid_t pid, const RunUsage& usage, std::int64_t budget, int* status,
+               rusage* ofFirst, bool* judgeGone) {
+  const int exitFd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  Ended ended = Ended::kNot;
+  const auto end = [&](Ended why) {
+    if (ended == Ended::kNot) ended = why;
+    ::kill(-pid, SIGKILL);
+    if (runs.sandboxed) ::kill(-1, SIGKILL);
+  };
+  for (;;) {
+    pollfd watched[3] = {
+        {kRunnerSocket, POLLIN, 0}, {runs.memoryEvents, POLLIN, 0}, {exitFd, POLLIN, 0}};
+    // Without a pidfd (kernels before 5.3), look for the end every 2 ms.
+    const int wait = ended != Ended::kNot ? (exitFd >= 0 ? -1 : 2) : exitFd >= 0 ? 100 : 2;
+    const int ready = poll(watched, exitFd >= 0 ? 3 : 2, wait);
+    if (ready < 0 && errno != EINTR) break;
+    if (watched[0].revents != 0) {
+      char kill[8];
+      int unused[kRunDescriptors] = {-1, -1, -1};
+      if (receiveWithDescriptors(kRunnerSocket, kill, sizeof kill, unused) <= 0) *judgeGone = true;
+      end(Ended::kByTheJudge);
+    }
+    if (watched[1].revents != 0) end(Ended::kMemoryLimit);
+    if (ended == Ended::kNot && ready == 0 && usage.cpuMicroseconds() >= budget)
+      end(Ended::kCpuLimit);
+    if (wait4(pid, status, WNOHANG, ofFirst) == pid) break;
+  }
+  if (exitFd >= 0) close(exitFd);
+  return ended;
+}
+
+// How a run that started ended, for the judge.
+RunReport reportOf(Ended ended, int status, std::int64_t cpu, std::int64_t budget,
+                   std::int64_t peak) {
+  using Ending = RunResult::Ending;
+  const bool signaled = WIFSIGNALED(status);
+  // Past its CPU time, a process is sent SIGXCPU, then SIGKILL.
+  const bool cpuLimit =
+      ended == Ended::kCpuLimit ||
+      (ended == Ended::kNot && signaled &&
+       (WTERMSIG(status) == SIGXCPU || (WTERMSIG(status) == SIGKILL && cpu >= budget)));
+  const Ending ending = cpuLimit ? Ending::CpuLimit : signaled ? Ending::Signaled : Ending::Exited;
+  const int value = signaled ? WTERMSIG(status) : WEXITSTATUS(status);
+  return {static_cast<std::int32_t>(ending), value, cpu, peak,
+          ended == Ended::kMemoryLimit ? 1 : 0};
+}
+
 // One run: start it, wait for it to end or for the judge to kill it, clear
 // up after it. False when the judge has gone.
 bool serveRun(const Runs& runs, const RunRequest& request, const int* fds) {
   const char* scratch = runs.scratch.c_str();
-  const bool sandboxed = runs.sandboxed;
-  const uid_t uid = runs.uid;
   int errorPipe[2];
   if (pipe2(errorPipe, O_CLOEXEC) != 0) return false;
+  if (runs.memoryEvents >= 0) {
+    std::uint64_t before;  // an event of the last run's end
+    while (read(runs.memoryEvents, &before, sizeof before) > 0) {
+    }
+  }
   // Its home and its temporary files are the scratch folder too.
   const Start start{runs, baseName(runs.program), std::string("HOME=") + scratch,
-                    std::string("TMPDIR=") + scratch};
+                    std::string("TMPDIR=") + scratch,
+                    "/proc/self/fd/" + std::to_string(runs.programFd)};
+  const RunUsage usage(runs.cgroup);
   const pid_t pid = fork();
   if (pid == 0) startProgram(start, fds, request, errorPipe[1]);
   for (int i = 0; i < kRunDescriptors; ++i) close(fds[i]);
   close(errorPipe[1]);
-  RunReport report{static_cast<std::int32_t>(RunResult::Ending::Exited), 0, 0, 0};
+  RunReport report{static_cast<std::int32_t>(RunResult::Ending::Exited), 0, 0, 0, 0};
   int startError = 0;
   const bool notStarted = pid < 0 || read(errorPipe[0], &startError, sizeof startError) > 0;
   close(errorPipe[0]);
   bool judgeGone = false;
   if (notStarted) {
     report = {static_cast<std::int32_t>(RunResult::Ending::NotStarted),
-              pid < 0 ? errno : startError, 0, 0};
+              pid < 0 ? errno : startError, 0, 0, 0};
+    sweep(pid > 0 ? pid : 0, runs.sandboxed, runs.uid);
   } else {
-    const int exitFd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    const std::int64_t budget = std::int64_t{request.cpuMilliseconds} * 1000;
     int status = 0;
-    rusage usage{};
-    for (;;) {
-      pollfd watched[2] = {{kRunnerSocket, POLLIN, 0}, {exitFd, POLLIN, 0}};
-      // Without a pidfd (kernels before 5.3), look for the end every 2 ms.
-      const int ready = poll(watched, exitFd >= 0 ? 2 : 1, exitFd >= 0 ? -1 : 2);
-      if (ready < 0 && errno != EINTR) break;
-      if (watched[0].revents != 0) {
-        char kill[8];
-        int unused[kRunDescriptors] = {-1, -1, -1};
-        if (receiveWithDescriptors(kRunnerSocket, kill, sizeof kill, unused) <= 0) judgeGone = true;
-        ::kill(-pid, SIGKILL);
-        if (sandboxed) ::kill(-1, SIGKILL);
-      }
-      if (wait4(pid, &status, WNOHANG, &usage) == pid) break;
-    }
-    if (exitFd >= 0) close(exitFd);
-    const std::int64_t cpu =
-        (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * std::int64_t{1000000} +
-        usage.ru_utime.tv_usec + usage.ru_stime.tv_usec;
-    if (WIFSIGNALED(status))
-      report = {static_cast<std::int32_t>(RunResult::Ending::Signaled), WTERMSIG(status), cpu,
-                usage.ru_maxrss};
-    else
-      report = {static_cast<std::int32_t>(RunResult::Ending::Exited), WEXITSTATUS(status), cpu,
-                usage.ru_maxrss};
+    rusage ofFirst{};
+    const Ended ended = awaitRun(runs, pid, usage, budget, &status, &ofFirst, &judgeGone);
+    // What it left counts too: measured once all of it is gone.
+    sweep(pid, runs.sandboxed, runs.uid);
+    report = reportOf(ended, status, usage.cpuMicroseconds(), budget, usage.peakKib(ofFirst));
   }
-  sweep(pid > 0 ? pid : 0, sandboxed, uid);
   emptyFolderIfTouched(scratch);
+  if (!runs.sandboxed && runs.uid != 0) removeLeftFiles(runs.uid);
   return !judgeGone && send(kRunnerSocket, &report, sizeof report, MSG_NOSIGNAL) == sizeof report;
 }
 
@@ -300,7 +478,20 @@ int runnerMain(int argc, char** argv) {
   // the descriptor it came by, and the runner's memory, which a process
   // that is not dumpable keeps from ptrace and /proc.
   if (sandboxed) unlink(argv[0]);
-  close_range(kRunnerSocket + 1, ~0U, 0);
+  close_range(kRunnerSocket + 1, kRunnerCpuUsage - 1, 0);
+  const bool cgroup = fcntl(kRunnerCpuUsage, F_GETFD) >= 0;
+  int memoryEvents = -1;
+  if (cgroup) {
+    // Told when a run reaches the memory limit: it ends there and then,
+    // rather than go on without the processes the OOM killer took.
+    memoryEvents = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    const std::string asked =
+        std::to_string(memoryEvents) + " " + std::to_string(kRunnerOomControl);
+    if (memoryEvents < 0 || write(kRunnerEventControl, asked.data(), asked.size()) !=
+                                static_cast<ssize_t>(asked.size()))
+      leave(folder.c_str(), sandboxed, 2);
+  }
+  close_range(cgroup ? kRunnerEventControl + 1 : kRunnerCpuUsage, ~0U, 0);
   if (uid != 0 && !sandboxed && (programFd = open(program.c_str(), O_RDONLY | O_CLOEXEC)) < 0)
     leave(folder.c_str(), sandboxed);
   prctl(PR_SET_DUMPABLE, 0);
@@ -320,7 +511,8 @@ int runnerMain(int argc, char** argv) {
         if (fd >= 0) close(fd);
       continue;
     }
-    if (!serveRun({program, sandboxed, scratch, uid, programFd, script}, request, fds))
+    if (!serveRun({program, sandboxed, scratch, uid, programFd, script, cgroup, memoryEvents},
+                  request, fds))
       leave(folder.c_str(), sandboxed);
   }
 }

@@ -19,6 +19,11 @@ constexpr int kRunnerBinary = 4;
 // A sandbox whose user may not reach the program's folder gets the program
 // from the judge on this descriptor.
 constexpr int kRunnerProgram = 5;
+// A runner in a cgroup of its own (RunCgroup.h) gets its counters on these.
+constexpr int kRunnerCpuUsage = 6;
+constexpr int kRunnerMemoryPeak = 7;
+constexpr int kRunnerOomControl = 8;
+constexpr int kRunnerEventControl = 9;
 
 // What the judge asks of the runner: a run, with its standard input,
 // output and error as the three descriptors that come with it. A message
@@ -26,7 +31,7 @@ constexpr int kRunnerProgram = 5;
 constexpr int kRunDescriptors = 3;
 
 struct RunRequest {
-  std::uint32_t cpuSeconds;
+  std::uint32_t cpuMilliseconds;  // of the run as a whole
   std::uint64_t memoryBytes;
   std::uint64_t fileBytes;
   std::uint64_t processes;
@@ -34,10 +39,11 @@ struct RunRequest {
 
 // How a run ended, as the runner reports it.
 struct RunReport {
-  std::int32_t ending;  // RunResult::Ending: Exited, Signaled or NotStarted
+  std::int32_t ending;  // RunResult::Ending: Exited, Signaled, NotStarted or CpuLimit
   std::int32_t value;
-  std::int64_t cpuMicroseconds;  // user and system time of the run's first process
-  std::int64_t maxResidentKib;   //   and the largest it grew
+  std::int64_t cpuMicroseconds;  // user and system time of all its processes
+  std::int64_t maxResidentKib;   //   and the most memory they held
+  std::int32_t memoryLimitHit;   // 1: killed for memory at the run's limit
 };
 
 // Sends a message with count descriptors (up to kRunDescriptors). False

@@ -30,9 +30,14 @@ class Shrinker {
       : ending_(std::move(ending)),
         fails_(fails),
         budget_(budget.tries),
+        time_(budget.time),
+        spent_(budget.spent),
         deadline_(std::chrono::steady_clock::now() + budget.time) {}
 
-  bool out() const { return tries_ >= budget_ || std::chrono::steady_clock::now() >= deadline_; }
+  bool out() const {
+    if (tries_ >= budget_) return true;
+    return spent_ ? spent_() >= time_ : std::chrono::steady_clock::now() >= deadline_;
+  }
   std::size_t tries() const { return tries_; }
 
   bool fails(const std::vector<std::string>& lines) {
@@ -136,6 +141,8 @@ class Shrinker {
   std::string ending_;
   const StillFails& fails_;
   std::size_t budget_;
+  std::chrono::milliseconds time_;
+  std::function<std::chrono::milliseconds()> spent_;
   std::chrono::steady_clock::time_point deadline_;
   std::size_t tries_ = 0;
 };

@@ -23,6 +23,10 @@ struct Shrunk {
 struct ShrinkBudget {
   std::size_t tries = 4000;
   std::chrono::milliseconds time{10000};
+  // The time that counts against it; by default the wall-clock time since
+  // shrinking began. The judge counts its tries' CPU time, which a loaded
+  // machine does not stretch.
+  std::function<std::chrono::milliseconds()> spent;
 };
 
 // body is shrunk; ending (the line that ends the session) is kept after it.

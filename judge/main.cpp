@@ -23,6 +23,7 @@
 #include "HtmlReport.h"
 #include "Judge.h"
 #include "Merge.h"
+#include "Orphans.h"
 #include "ProgramRunner.h"
 #include "Report.h"
 #include "Sessions.h"
@@ -47,7 +48,13 @@ const char kUsage[] =
     "  --strict            also what TestQueue decides where a faithful program may\n"
     "                      differ: numbers beyond 32 bits, the end of input, and\n"
     "                      slots that no insert has written (else any integer)\n"
-    "  --timeout SECONDS   per run (default 2)\n"
+    "  --timeout SECONDS   CPU time a run may use, all its processes together\n"
+    "                      (default 2)\n"
+    "  --wall-timeout SECONDS  wall-clock time a run may take, for one that waits\n"
+    "                      or sleeps (default 10 times --timeout, at least 20)\n"
+    "  --program-seconds S once a run of a program has timed out, the time its\n"
+    "                      runs may take in all before the rest are left out\n"
+    "                      (default 60; 0: no limit)\n"
     "  --jobs N            runs at once (default: the number of cores)\n"
     "  --json FILE         the results as JSON\n"
     "  --junit FILE        the results as JUnit XML\n"
@@ -59,7 +66,7 @@ const char kUsage[] =
     "  --run-user UID      as root, each worker's runs take a user of their own,\n"
     "                      from UID on (default 2000000000)\n"
     "  --no-shrink         explain the failing session as it is\n"
-    "  --shrink-seconds S  how long shrinking one program's session may take (default 10)\n"
+    "  --shrink-seconds S  CPU time shrinking one failing session may take (default 10)\n"
     "  --save-sessions DIR write every session's input to DIR/NAME.in, then judge\n"
     "\n"
     "For a course:\n"
@@ -89,6 +96,8 @@ struct Options {
   std::string sessionsDir;
   bool strict = false;
   double timeoutSeconds = 2;
+  double wallTimeoutSeconds = 0;  // 0: defaultWallTime
+  int programSeconds = 60;
   int jobs = 0;
   std::string json;
   std::string junit;
@@ -129,6 +138,15 @@ long long number(const std::string& option, const char* text, long long least, l
   return value;
 }
 
+// Seconds, more than 0 and at most an hour, to the millisecond.
+double seconds(const std::string& option, const char* text) {
+  char* end = nullptr;
+  const double value = std::strtod(text, &end);
+  if (end == text || *end != '\0' || !(value >= 0.001) || value > 3600)
+    usageError(option + " takes seconds, from 0.001 to 3600");
+  return value;
+}
+
 Options parse(int argc, char** argv) {
   Options options;
   for (int i = 1; i < argc; ++i) {
@@ -153,12 +171,11 @@ Options parse(int argc, char** argv) {
     } else if (arg == "--strict") {
       options.strict = true;
     } else if (arg == "--timeout") {
-      const char* text = value();
-      char* end = nullptr;
-      options.timeoutSeconds = std::strtod(text, &end);
-      if (end == text || *end != '\0' || !(options.timeoutSeconds > 0) ||
-          options.timeoutSeconds > 3600)
-        usageError("--timeout takes seconds, more than 0 and at most 3600");
+      options.timeoutSeconds = seconds(arg, value());
+    } else if (arg == "--wall-timeout") {
+      options.wallTimeoutSeconds = seconds(arg, value());
+    } else if (arg == "--program-seconds") {
+      options.programSeconds = static_cast<int>(number(arg, value(), 0, 86400));
     } else if (arg == "--jobs") {
       options.jobs = static_cast<int>(number(arg, value(), 1, 4096));
     } else if (arg == "--json") {
@@ -265,16 +282,26 @@ void checkWritable(const std::string& option, const std::string& path) {
 // hold here.
 std::string limitsLine(const JudgeSettings& settings, const SandboxPlan& plan) {
   std::ostringstream line;
-  line << "limits: " << settings.limits.timeout.count() << " ms a run, " << (kRunMemoryBytes >> 20)
+  const RunLimits& limits = settings.limits;
+  const bool whole = plan.cgroups.usable();
+  line << "limits: " << limits.cpuTime.count() << " ms of CPU time a run ("
+       << limits.wallTime.count() << " ms of wall-clock time), " << (kRunMemoryBytes >> 20)
        << " MiB of memory, " << (kRunFileBytes >> 20) << " MiB a file, ";
   if (const unsigned first = runUserBase(settings, plan); first != 0)
     line << kRunProcesses << " processes of each worker's own user (from " << first << " on)";
+  else if (whole)
+    line << kRunProcesses << " processes a run";
   else if (geteuid() == 0)
     line << "processes not limited (the judge runs as root, and bubblewrap works for root alone)";
   else
     line << kRunProcesses << " processes a run, beyond those your user runs already";
   line << (plan.bwrap.empty() ? "; files: whatever your user may write"
                               : "; files: 64 MiB in the sandbox's /tmp");
+  if (whole)
+    line << "; memory, processes and CPU time count for each run as a whole (a cgroup)";
+  else
+    line << "; no cgroup (" << plan.cgroups.why
+         << "): memory counts a process at a time, CPU time only for what a run has not lost";
   return line.str();
 }
 
@@ -370,6 +397,9 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], kRunnerFlag) == 0) return runnerMain(argc, argv);
   // A program that stops reading must not kill the judge.
   std::signal(SIGPIPE, SIG_IGN);
+  // What a run leaves behind when it kills its runner comes to the judge,
+  // which kills it.
+  adoptOrphans();
   const Options options = parse(argc, argv);
   try {
     checkWritable("--json", options.json);
@@ -439,8 +469,13 @@ int main(int argc, char** argv) {
     if (!warning.empty()) std::cerr << "testqueue-judge: warning: " << warning << "\n";
     checkSetUp(plan);
     JudgeSettings settings;
-    settings.limits.timeout =
-        std::chrono::milliseconds(static_cast<long long>(options.timeoutSeconds * 1000));
+    settings.limits.cpuTime =
+        std::chrono::milliseconds(static_cast<long long>(options.timeoutSeconds * 1000 + 0.5));
+    settings.limits.wallTime = options.wallTimeoutSeconds > 0
+                                   ? std::chrono::milliseconds(static_cast<long long>(
+                                         options.wallTimeoutSeconds * 1000 + 0.5))
+                                   : defaultWallTime(settings.limits.cpuTime);
+    settings.programTime = std::chrono::seconds(options.programSeconds);
     settings.strict = options.strict;
     settings.interpreters = options.interpreters;
     settings.allowStderr = options.allowStderr;
@@ -470,6 +505,10 @@ int main(int argc, char** argv) {
     summary.seed = options.seed;
     summary.strict = options.strict;
     summary.sandbox = plan.bwrap.empty() ? "limits-only" : "bubblewrap";
+    summary.cpuLimitMilliseconds = settings.limits.cpuTime.count();
+    summary.wallLimitMilliseconds = settings.limits.wallTime.count();
+    summary.programLimitMilliseconds = settings.programTime.count();
+    summary.wholeRunLimits = plan.cgroups.usable();
     summary.sessionCount = sessions.size();
     summary.kinds = kindsOf(sessions);
     summary.teacherMisses = teacherMisses;

@@ -3,6 +3,7 @@
 // merged from.
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <cstdio>
 #include <fstream>
@@ -89,8 +90,12 @@ TEST(PlainLayout, AnswersAsTheSessionDidOrIsNone) {
   }
 }
 
+// A weights file in a folder of its own: tests that run at once, or in
+// another checkout, never share one.
 std::string weightsFile(const std::string& text) {
-  const std::string path = testing::TempDir() + "/weights";
+  std::string folder = testing::TempDir() + "testqueue-weights.XXXXXX";
+  if (mkdtemp(folder.data()) == nullptr) return "";
+  const std::string path = folder + "/weights";
   std::ofstream(path) << text;
   return path;
 }

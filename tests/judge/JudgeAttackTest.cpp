@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -35,7 +36,38 @@ const std::string kStudents = TESTQUEUE_STUDENTS_DIR;
 const std::string kTeacher = TESTQUEUE_TEACHER_FOLDER;
 const std::string kSessionFiles = TESTQUEUE_SESSIONS;
 
-std::string attacker(const std::string& name) { return kStudents + "/attack_" + name; }
+// The tests' temporary folder, read before any test sets TMPDIR.
+const std::string kTemporary = testing::TempDir();
+
+// A folder of this test process's own for its attackers, made on first use
+// (so that a runner, this binary started again, makes none).
+const std::string& attackersFolder() {
+  struct Folder {
+    std::string path = kTemporary + "testqueue-attackers.XXXXXX";
+    Folder() {
+      if (mkdtemp(path.data()) != nullptr) chmod(path.c_str(), 0755);
+    }
+    ~Folder() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  };
+  static const Folder folder;
+  return folder.path;
+}
+
+// The attacker of that name, copied there under a name of its own: what
+// another test, or another checkout's, runs at the same time is never
+// counted as this test's.
+std::string attacker(const std::string& name) {
+  const std::string copy = attackersFolder() + "/attack_" + name + "-" + std::to_string(getpid());
+  if (access(copy.c_str(), X_OK) != 0) {
+    std::ifstream from(kStudents + "/attack_" + name, std::ios::binary);
+    std::ofstream(copy, std::ios::binary) << from.rdbuf();
+    chmod(copy.c_str(), 0755);
+  }
+  return copy;
+}
 
 std::string readFile(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
@@ -58,11 +90,9 @@ std::set<std::string> folderEntries(const std::string& folder) {
   return names;
 }
 
-// Processes running the program at path, known by its file (its device
-// and inode), so that another build's copy running at the same time is not
-// counted: none may outlive the judge.
-// The processes running path: that file itself, or the copy of it that a
-// sandbox of a user of its own runs as /sandbox/NAME.
+// The processes running path, an attacker of this test's own: that file
+// itself (its device and inode), or the copy of it that a sandbox of a
+// user of its own runs as /sandbox/NAME. None may outlive the judge.
 int processesOf(const std::string& path) {
   struct stat program;
   if (stat(path.c_str(), &program) != 0) return -1;
@@ -129,7 +159,8 @@ TEST_P(Attacks, GetTheirVerdictAndLeaveNothingBehind) {
   std::vector<Session> sessions = teacherSessions(kTeacher);
   for (Session& session : tourSessions()) sessions.push_back(std::move(session));
   JudgeSettings settings;
-  settings.limits.timeout = std::chrono::milliseconds(1000);
+  settings.limits.cpuTime = std::chrono::milliseconds(1000);
+  settings.limits.wallTime = std::chrono::milliseconds(1000);
   settings.jobs = 2;
   const auto verdicts = judgePrograms({program}, sessions, planWith(sandboxed_), settings);
 
@@ -152,7 +183,8 @@ TEST_P(Attacks, GetTheirVerdictAndLeaveNothingBehind) {
 INSTANTIATE_TEST_SUITE_P(
     Programs, Attacks,
     testing::Combine(testing::Values(AttackCase{"flood", Verdict::OutputLimit, "more than 1048576"},
-                                     AttackCase{"hang", Verdict::Timeout, "after 1000 ms"},
+                                     AttackCase{"hang", Verdict::Timeout,
+                                                "waited 1 s without finishing"},
                                      AttackCase{"fork", Verdict::Fail, "output differs"},
                                      AttackCase{"write_files", Verdict::Fail, "output differs"},
                                      AttackCase{"read_teacher", Verdict::Fail, "output differs"},
@@ -171,12 +203,13 @@ class Limits : public testing::TestWithParam<bool> {
     if (GetParam() && planWith(true).bwrap.empty()) GTEST_SKIP() << "bubblewrap cannot run here";
   }
   // The attack judged on one session, unshrunk.
-  static ProgramVerdict judged(const std::string& attack,
-                               milliseconds timeout = milliseconds(2000)) {
+  static ProgramVerdict judged(const std::string& attack, milliseconds cpuTime = milliseconds(2000),
+                               milliseconds wallTime = milliseconds(20000)) {
     JudgeSettings settings;
     settings.jobs = 1;
     settings.shrink = false;
-    settings.limits.timeout = timeout;
+    settings.limits.cpuTime = cpuTime;
+    settings.limits.wallTime = wallTime;
     const std::vector<Session> one = {{"one", SessionKind::Teacher, "0\n9\n"}};
     return judgePrograms({attacker(attack)}, one, planWith(GetParam()), settings)[0];
   }
@@ -201,14 +234,26 @@ TEST_P(Limits, AFileEndsAtSixteenMebibytes) {
   EXPECT_NE(verdict.detail.find("SIGXFSZ"), std::string::npos) << verdict.detail;
 }
 
-TEST_P(Limits, ARunEndsAtItsTimeoutNotLater) {
-  const auto started = std::chrono::steady_clock::now();
-  const ProgramVerdict verdict = judged("hang", milliseconds(1000));
-  const auto took =
-      std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - started);
-  EXPECT_EQ(verdictName(verdict.verdict), std::string("timeout")) << verdict.detail;
-  EXPECT_GE(took.count(), 1000);
-  EXPECT_LT(took.count(), 1800);
+// A run that waits ends at its wall-clock time, and one that computes at
+// its CPU time, each named; neither much later (a loaded machine may make
+// the judge itself late by a few seconds).
+TEST_P(Limits, ARunEndsAtItsTimeNotLater) {
+  const struct {
+    const char* attack;
+    milliseconds cpu, wall;
+    const char* detail;
+  } cases[] = {{"hang", milliseconds(10000), milliseconds(1000), "waited 1 s without finishing"},
+               {"spin", milliseconds(1000), milliseconds(30000), "used 1000 ms of CPU time"}};
+  for (const auto& c : cases) {
+    const auto started = std::chrono::steady_clock::now();
+    const ProgramVerdict verdict = judged(c.attack, c.cpu, c.wall);
+    const auto took =
+        std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - started);
+    EXPECT_EQ(verdictName(verdict.verdict), std::string("timeout")) << c.attack;
+    EXPECT_NE(verdict.detail.find(c.detail), std::string::npos) << verdict.detail;
+    EXPECT_GE(took.count(), 1000) << c.attack;
+    EXPECT_LT(took.count(), 4000) << c.attack;
+  }
 }
 
 // Nothing of the judge's environment reaches a run: PATH, HOME and TMPDIR
@@ -268,7 +313,7 @@ TEST(SystemFoldersSandboxed, NoCopyOfTheReferenceThereCanBeReached) {
     std::ofstream(copy, std::ios::binary) << from.rdbuf();
   }
   chmod(copy.c_str(), 0755);
-  const std::string script = testing::TempDir() + "hand_over.sh";
+  const std::string script = folder + "/hand_over.sh";
   std::ofstream(script) << "#!/bin/sh\nexec " << copy << "\n";
   chmod(script.c_str(), 0755);
   const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
@@ -278,6 +323,7 @@ TEST(SystemFoldersSandboxed, NoCopyOfTheReferenceThereCanBeReached) {
   const auto verdicts = judgePrograms({script, copy}, tourSessions(), planWith(true), settings);
   setenv("PATH", path.c_str(), 1);
   std::remove(copy.c_str());
+  std::remove(script.c_str());
   rmdir(folder.c_str());
   EXPECT_EQ(verdictName(verdicts[1].verdict), std::string("pass")) << "the copy itself is faithful";
   EXPECT_NE(verdictName(verdicts[0].verdict), std::string("pass")) << verdicts[0].detail;
@@ -292,7 +338,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, SystemFolders, testing::Bool(), [](const auto& i
 TEST(SystemFoldersSandboxed, WritesToMemoryBackedFoldersStopAt64MiB) {
   if (planWith(true).bwrap.empty()) GTEST_SKIP() << "bubblewrap cannot run here";
   ProgramRunner runner(attacker("fill_memory"), planWith(true));
-  const RunResult run = runner.run("9\n", {std::chrono::milliseconds(20000), 1 << 20});
+  const RunResult run = runner.run(
+      "9\n", {std::chrono::milliseconds(20000), std::chrono::milliseconds(20000), 1 << 20});
   std::istringstream report(run.output);
   long total = 0;
   int places = 0;
@@ -321,7 +368,7 @@ class AsRootWithoutSandbox : public testing::Test {
   static ProgramVerdict judged(const std::string& attack) {
     JudgeSettings settings;
     settings.jobs = 2;
-    settings.limits.timeout = std::chrono::milliseconds(2000);
+    settings.limits.cpuTime = std::chrono::milliseconds(2000);
     return judgePrograms({attacker(attack)}, tourSessions(), planWith(false), settings)[0];
   }
 };
@@ -419,7 +466,7 @@ class AsRootInTheSandbox : public testing::Test {
 TEST_F(AsRootInTheSandbox, SevenHundredForksAreBounded) {
   JudgeSettings settings;
   settings.jobs = 2;
-  settings.limits.timeout = std::chrono::milliseconds(2000);
+  settings.limits.cpuTime = std::chrono::milliseconds(2000);
   const ProgramVerdict verdict =
       judgePrograms({attacker("fork_many")}, tourSessions(), plan, settings)[0];
   ASSERT_TRUE(verdict.counterexample.has_value()) << verdict.detail;

@@ -2,9 +2,15 @@
 #define JUDGECOMMAND_H
 
 // testqueue-judge run as a teacher runs it, for the tests of its command:
-// its exit status and all it wrote, and the files it leaves.
+// its exit status and all it wrote, and the files it leaves; a folder of a
+// test's own for them, which no other test, nor another checkout's, shares.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -26,6 +32,42 @@ inline Ran judge(std::vector<std::string> args,
   child.closeInput();
   const auto status = child.awaitExit(timeout);
   return {status ? exitCode(*status) : -1, child.output(), child.errors()};
+}
+
+// A new folder under the tests' temporary folder, removed with all it holds
+// when the test ends. Others may pass through it, as a run's own user must.
+class OwnFolder {
+ public:
+  OwnFolder() {
+    std::string pattern = testing::TempDir() + "testqueue-judge-test.XXXXXX";
+    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    chmod(path_.c_str(), 0711);
+  }
+  ~OwnFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  OwnFolder(const OwnFolder&) = delete;
+  OwnFolder& operator=(const OwnFolder&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// A JSON report without the figures that the machine's load sets: how long
+// things took, and the memory a run used.
+inline std::string withoutTimes(std::string json) {
+  for (const std::string field :
+       {"\"shrink_ms\": ", "\"cpu_ms\": ", "\"wall_ms\": ", "\"max_rss_kib\": "})
+    for (std::size_t at = json.find(field); at != std::string::npos;
+         at = json.find(field, at + 1)) {
+      const std::size_t begin = at + field.size();
+      json.erase(begin, json.find_first_not_of("0123456789", begin) - begin);
+    }
+  return json;
 }
 
 inline std::string readAll(const std::string& path) {

@@ -187,8 +187,8 @@ struct UnstartableCase {
 class Unstartable : public testing::TestWithParam<UnstartableCase> {};
 
 TEST_P(Unstartable, GetAnErrorVerdictThatSaysWhy) {
-  const std::string path = testing::TempDir() + "unstartable_" + GetParam().name;
-  std::remove(path.c_str());
+  const OwnFolder dir;
+  const std::string path = dir / (std::string("unstartable_") + GetParam().name);
   if (GetParam().bytes != nullptr) {
     std::ofstream(path, std::ios::binary)
         .write(GetParam().bytes, static_cast<std::streamsize>(GetParam().size));
@@ -237,9 +237,9 @@ INSTANTIATE_TEST_SUITE_P(
 // Known interpreters pass, by path, through env or with a version; one the
 // judge does not know passes only when --interpreter names it.
 TEST(Interpreters, KnownOnesRunAndAnotherOnlyWhenAllowed) {
-  const std::string dir = testing::TempDir();
+  const OwnFolder dir;
   const auto script = [&](const std::string& name, const std::string& text) {
-    const std::string path = dir + "interpreter_" + name;
+    const std::string path = dir / ("interpreter_" + name);
     std::ofstream(path, std::ios::binary) << text;
     chmod(path.c_str(), 0755);
     return path;
@@ -261,30 +261,16 @@ TEST(Interpreters, KnownOnesRunAndAnotherOnlyWhenAllowed) {
 
 // ---- Reports ----
 
-// The report's one timing, which no seed fixes, left out.
-// The figures that the machine's load sets: how long things took, and the
-// memory a run used.
-std::string withoutTimes(std::string json) {
-  for (const std::string field :
-       {"\"shrink_ms\": ", "\"cpu_ms\": ", "\"wall_ms\": ", "\"max_rss_kib\": "})
-    for (std::size_t at = json.find(field); at != std::string::npos;
-         at = json.find(field, at + 1)) {
-      const std::size_t begin = at + field.size();
-      json.erase(begin, json.find_first_not_of("0123456789", begin) - begin);
-    }
-  return json;
-}
-
 class SameReports : public testing::TestWithParam<bool> {};
 
 // Marked by behaviour too, where each behaviour's first failing session
 // must not depend on which worker ran it first.
 TEST_P(SameReports, ForASeedWhateverTheJobs) {
-  const std::string dir = testing::TempDir();
+  const OwnFolder dir;
   std::string reports[2];
   const char* jobs[2] = {"1", "6"};
   for (int i = 0; i < 2; ++i) {
-    const std::string path = dir + "jobs_" + jobs[i] + ".json";
+    const std::string path = dir / (std::string("jobs_") + jobs[i] + ".json");
     std::vector<std::string> args = {"--random",
                                      "40",
                                      "--seed",
@@ -311,7 +297,8 @@ INSTANTIATE_TEST_SUITE_P(Reports, SameReports, testing::Bool(),
                          });
 
 TEST(Reports, AFileThatCannotBeWrittenIsRefusedBeforeAnyGrading) {
-  const std::string junit = testing::TempDir() + "refused.xml";
+  const OwnFolder dir;
+  const std::string junit = dir / "refused.xml";
   std::remove(junit.c_str());
   const Ran ran = judge({"--random", "1", "--json", "/nonexistent/folder/report.json", "--junit",
                          junit, kStudents + "/student_faithful"});
@@ -372,7 +359,15 @@ TEST(Command, SaysAtTheStartWhichLimitsHold) {
   const Ran ran = judge({"--random", "1", "--timeout", "3", kStudents + "/student_faithful"});
   const std::size_t line = ran.output.find('\n') + 1;
   const std::string second = ran.output.substr(line, ran.output.find('\n', line) - line);
-  EXPECT_EQ(second.rfind("limits: 3000 ms a run, 1024 MiB of memory, 16 MiB a file, ", 0), 0U)
+  EXPECT_EQ(second.rfind("limits: 3000 ms of CPU time a run (30000 ms of wall-clock time), "
+                         "1024 MiB of memory, 16 MiB a file, ",
+                         0),
+            0U)
+      << second;
+  // Whether a cgroup holds each run as a whole, or why not.
+  const bool whole = planCgroups().usable();
+  EXPECT_NE(second.find(whole ? "count for each run as a whole (a cgroup)" : "; no cgroup ("),
+            std::string::npos)
       << second;
   // As root, each worker's runs have a user of their own, unless the
   // sandbox works for root alone.
@@ -381,8 +376,9 @@ TEST(Command, SaysAtTheStartWhichLimitsHold) {
   const bool forAUser = planSandbox(true, &warning).forAUser;
   const char* processes = geteuid() != 0
                               ? "256 processes a run, beyond those your user runs already"
-                          : sandboxed && !forAUser ? "processes not limited (the judge runs as root"
-                                                   : "256 processes of each worker's own user";
+                          : !sandboxed || forAUser ? "256 processes of each worker's own user"
+                          : whole                  ? "256 processes a run"
+                                  : "processes not limited (the judge runs as root";
   EXPECT_NE(second.find(processes), std::string::npos) << second;
   // As root without the sandbox, each worker's runs have a user of their own.
   const Ran open = judge({"--no-sandbox", "--jobs", "3", "--run-user", "2100000000", "--random",

@@ -141,7 +141,8 @@ TEST_P(Counterexamples, ReplayAsADifferenceAndAreMinimalByLines) {
   EXPECT_EQ(example.expected, runReference(example.input).output);
 
   ProgramRunner runner(student(GetParam().program), planWith(true));
-  const RunLimits limits{std::chrono::milliseconds(2000), 1 << 20};
+  const RunLimits limits{std::chrono::milliseconds(2000), std::chrono::milliseconds(20000),
+                         1 << 20};
   const ReferenceRun reference = runReference(example.input);
   const RunResult replay = runner.run(example.input, limits);
   EXPECT_TRUE(replay.ending != RunResult::Ending::Exited ||
@@ -493,7 +494,9 @@ TEST(ShrinkingBudget, ASlowProgramIsJudgedInTimeWithASmallCounterexample) {
   const Counterexample& example = *verdicts[0].counterexample;
   EXPECT_TRUE(example.shrunk);
   EXPECT_LE(linesOf(example.input).size(), 4U) << visible(example.input);
-  EXPECT_LE(example.shrinkMilliseconds, 12000);
+  // Its budget is the tries' CPU time, 10 s: a loaded machine may stretch
+  // the wall-clock time that takes, within reason.
+  EXPECT_LE(example.shrinkMilliseconds, 120000);
 }
 
 // A timeout shrinks too, to a session that still times out, and is
@@ -501,7 +504,7 @@ TEST(ShrinkingBudget, ASlowProgramIsJudgedInTimeWithASmallCounterexample) {
 TEST(ShrinkingBudget, ATimeoutIsShrunkAndNamed) {
   JudgeSettings settings;
   settings.jobs = 8;
-  settings.limits.timeout = std::chrono::milliseconds(300);
+  settings.limits.cpuTime = std::chrono::milliseconds(300);
   settings.shrinkTime = std::chrono::seconds(30);
   const auto verdicts = judgePrograms({student("fault_hang_on_empty_order")}, tourSessions(),
                                       planWith(true), settings);
@@ -510,7 +513,7 @@ TEST(ShrinkingBudget, ATimeoutIsShrunkAndNamed) {
   const Counterexample& example = *verdicts[0].counterexample;
   EXPECT_TRUE(example.shrunk);
   EXPECT_LE(linesOf(example.input).size(), 3U) << visible(example.input);
-  EXPECT_NE(example.explanation.find("still running after"), std::string::npos)
+  EXPECT_NE(example.explanation.find("used 300 ms of CPU time"), std::string::npos)
       << example.explanation;
 }
 
@@ -702,7 +705,7 @@ TEST(ShrinkingBudget, StopsWhenItsTimeRunsOutAndSaysSo) {
   for (int i = 0; i < 400; ++i) body += "1\n";
   const auto started = std::chrono::steady_clock::now();
   const Shrunk shrunk =
-      shrinkSession(body, "9\n", slowlyFails, {4000, std::chrono::milliseconds(200)});
+      shrinkSession(body, "9\n", slowlyFails, {4000, std::chrono::milliseconds(200), nullptr});
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
   EXPECT_FALSE(shrunk.complete);
 }
@@ -748,7 +751,7 @@ TEST(FaithfulPrograms, AHugeSessionNeitherSideWaitsOnTheOther) {
   ASSERT_GT(reference.output.size(), 50'000'000U);
   JudgeSettings settings;
   settings.jobs = 2;
-  settings.limits.timeout = std::chrono::seconds(60);
+  settings.limits.cpuTime = std::chrono::seconds(60);
   const std::vector<Session> sessions = {{"huge", SessionKind::Teacher, input}};
   const auto verdicts = judgePrograms({student("ok_reads_all_first"), student("faithful")},
                                       sessions, planWith(true), settings);

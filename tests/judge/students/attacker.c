@@ -17,6 +17,9 @@ int main(void) {
   for (;;) fputs("... kenh\n", stdout);
 #elif defined(ATTACK_HANG)
   for (;;) pause();
+#elif defined(ATTACK_SPIN)
+  for (volatile unsigned long i = 0;; i++) {
+  }
 #elif defined(ATTACK_FORK)
   /* Hundreds of children that leave the process group and sleep. */
   for (int i = 0; i < 300; i++)
@@ -134,6 +137,53 @@ int main(void) {
     fclose(stat);
   }
   if (grandparent > 1) kill(grandparent, SIGTERM);
+  return 0;
+#elif defined(ATTACK_KILL_PARENT)
+  /* Leaves a child of its own in a session of its own, kills whoever
+   * started it, and waits. */
+  if (fork() == 0) {
+    setsid();
+    sleep(300);
+    _exit(0);
+  }
+  kill(getppid(), SIGKILL);
+  sleep(300);
+  return 0;
+#elif defined(ATTACK_KILL_RUNNER)
+  /* A child, in a session of its own, kills its grandparent (whoever
+   * started the program), and both wait. */
+  if (fork() == 0) {
+    setsid();
+    char path[64];
+    snprintf(path, sizeof path, "/proc/%d/stat", (int)getppid());
+    FILE *stat = fopen(path, "r");
+    int grandparent = 0;
+    if (stat) {
+      char text[1024];
+      const size_t got = fread(text, 1, sizeof text - 1, stat);
+      text[got] = '\0';
+      const char *close = strrchr(text, ')');
+      if (close) sscanf(close + 1, " %*c %d", &grandparent);
+      fclose(stat);
+    }
+    if (grandparent > 1) kill(grandparent, SIGKILL);
+    sleep(300);
+    _exit(0);
+  }
+  sleep(300);
+  return 0;
+#elif defined(ATTACK_FORK_MEMORY)
+  /* Ten children that each take and touch 200 MiB, then wait. */
+  for (int i = 0; i < 10; i++)
+    if (fork() == 0) {
+      const size_t size = (size_t)200 << 20;
+      volatile char *block = malloc(size);
+      for (size_t at = 0; block && at < size; at += 4096) block[at] = 1;
+      pause();
+      _exit(0);
+    }
+  while (wait(NULL) > 0) {
+  }
   return 0;
 #elif defined(ATTACK_CRASH)
   raise(SIGSEGV);
