@@ -8,7 +8,9 @@
 # - --jobs N against --jobs 1, up to the number of cores: at least 0.7 N
 #   times as fast;
 # - one program on 1,000 sessions, and the time shrinking takes for a
-#   program with a typical fault.
+#   program with a typical fault;
+# - on a loaded machine (every core busy twenty times over), the share of
+#   correct programs' sessions that pass: all of them;
 # Exits 1 when a target is missed.
 #
 # usage: bench/run_judge_benchmark.sh [RUNS]    (RUNS paired runs, default 5)
@@ -99,6 +101,30 @@ for fault in FAULT_FULL_NO_MODULO FAULT_MESSAGE_WORD FAULT_REMOVE_CLEARS; do
   line=$("$judge" --random 999 "$work/student" | grep -o 'shrunk in [0-9]* tries, [0-9]* ms' || true)
   printf '%-58s %s\n' "shrinking ${fault#FAULT_}" "${line:-not shrunk}"
 done
+echo "== a loaded machine: every core busy 20 times over"
+# Busy loops of the shell's own, ended when the figure is read.
+loops=()
+for _ in $(seq $((20 * cores))); do
+  (while :; do :; done) &
+  loops+=($!)
+done
+cc -O1 -w -o "$work/faithful" tests/judge/students/student.c
+"$judge" --random 499 --score --json "$work/loaded.json" "$program" "$work/faithful" \
+  tests/judge/students/faithful_script.sh >/dev/null 2>&1 || true
+kill "${loops[@]}" 2>/dev/null || true
+wait "${loops[@]}" 2>/dev/null || true
+share=$(python3 - "$work/loaded.json" <<'PYTHON'
+import json, sys
+report = json.load(open(sys.argv[1]))
+programs = report["programs"]
+sessions = report["session_count"] * len(programs)
+failed = sum(b["failed"] for p in programs for b in p.get("behaviours", []))
+failed += sum(report["session_count"] for p in programs if p["verdict"] == "error")
+print("%.4f" % ((sessions - failed) / sessions))
+PYTHON
+)
+report "share of correct sessions that pass, cores busy 20 times" "$share" 1.00
+
 echo "== a course: ${class_size:=200} students' C sources, 1000 sessions each, one command"
 # Faithful sources and typical faults, in turn; each compiled by the judge.
 variants=(NONE OK_SLOTS_START_AT_7 FAULT_FULL_NO_MODULO FAULT_WRONG_MODULO FAULT_ORDER_DASH_BETWEEN
