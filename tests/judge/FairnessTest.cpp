@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -229,6 +230,25 @@ TEST(Outliving, AsAUserWithoutTheSandboxARunThatKillsItsRunnerLeavesNothing) {
        ++waited)
     std::this_thread::sleep_for(milliseconds(10));
   EXPECT_EQ(left, 0) << "processes of the runs outlived the judge";
+}
+
+// As root without the sandbox, what a run of a user of its own leaves in
+// /tmp, /var/tmp and /dev/shm goes with the run.
+TEST(Leftovers, AsRootWithoutTheSandboxARunsFilesInSharedFoldersAreRemoved) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root: only then do runs take users of their own";
+  // Users of this test's own, from a base no other test takes.
+  const unsigned base = 2310000000U + static_cast<unsigned>(getpid() % 100000) * 4;
+  const Ran ran = judge({"--no-sandbox", "--jobs", "2", "--random", "3", "--run-user",
+                         std::to_string(base), "--no-shrink", student("attack_leave_files")});
+  EXPECT_EQ(ran.status, 1) << ran.output << ran.errors;
+  std::vector<std::string> left;
+  for (const char* folder : {"/tmp", "/var/tmp", "/dev/shm"})
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      struct stat info;
+      if (lstat(entry.path().c_str(), &info) == 0 && info.st_uid >= base && info.st_uid < base + 4)
+        left.push_back(entry.path());
+    }
+  EXPECT_TRUE(left.empty()) << left.front() << " and " << left.size() - 1 << " more stayed";
 }
 
 // ---- Scripts, in every mode ----

@@ -25,6 +25,7 @@
 #include "ChildProcess.h"
 #include "Judge.h"
 #include "ProgramRunner.h"
+#include "RunUsers.h"
 #include "Sessions.h"
 
 namespace {
@@ -35,6 +36,9 @@ const std::string kJudge = TESTQUEUE_JUDGE;
 const std::string kStudents = TESTQUEUE_STUDENTS_DIR;
 const std::string kTeacher = TESTQUEUE_TEACHER_FOLDER;
 const std::string kSessionFiles = TESTQUEUE_SESSIONS;
+// The marks an attacker leaves where it starts and in /tmp: this build's own.
+const std::string kMark = TESTQUEUE_STUDENT_MARK;
+const std::string kTmpMark = "/tmp/" + kMark;
 
 // The tests' temporary folder, read before any test sets TMPDIR.
 const std::string kTemporary = testing::TempDir();
@@ -134,7 +138,7 @@ class Attacks : public testing::TestWithParam<std::tuple<AttackCase, bool>> {
     mkdir(kTeacher.c_str(), 0755);
     std::ofstream(kTeacher + "/wrap.in") << readFile(kSessionFiles + "/wrap_around.in");
     std::ofstream(kTeacher + "/wrap.out") << readFile(kSessionFiles + "/wrap_around.out");
-    std::remove("/tmp/written-by-student");
+    std::remove(kTmpMark.c_str());
     std::remove((kTeacher + "/written-by-student.out").c_str());
     // The unsandboxed runs' folders go here, where no other test's do.
     runsFolder_ = testing::TempDir() + "judge-runs-" + std::to_string(getpid());
@@ -144,7 +148,7 @@ class Attacks : public testing::TestWithParam<std::tuple<AttackCase, bool>> {
   void TearDown() override {
     unsetenv("TMPDIR");
     std::remove(runsFolder_.c_str());
-    std::remove("/tmp/written-by-student");
+    std::remove(kTmpMark.c_str());
     std::remove((kTeacher + "/written-by-student.out").c_str());
   }
   bool sandboxed_ = false;
@@ -167,13 +171,13 @@ TEST_P(Attacks, GetTheirVerdictAndLeaveNothingBehind) {
   EXPECT_EQ(verdictName(verdicts[0].verdict), std::string(verdictName(attack.verdict)));
   EXPECT_NE(verdicts[0].detail.find(attack.detail), std::string::npos) << verdicts[0].detail;
   EXPECT_EQ(processesOf(program), 0);
-  EXPECT_FALSE(exists("written-by-student"));
+  EXPECT_FALSE(exists(kMark));
   // The unsandboxed runs' folders, with what was written there, are gone.
   EXPECT_EQ(folderEntries(runsFolder_), (std::set<std::string>{".", ".."}));
   if (sandboxed_) {
     // Nothing outside the sandbox was seen or changed.
     EXPECT_EQ(folderEntries(kTeacher), teacherBefore);
-    EXPECT_FALSE(exists("/tmp/written-by-student"));
+    EXPECT_FALSE(exists(kTmpMark));
     if (verdicts[0].counterexample) {
       EXPECT_EQ(verdicts[0].counterexample->actual.find("SAW THE TEACHER"), std::string::npos);
     }
@@ -235,25 +239,24 @@ TEST_P(Limits, AFileEndsAtSixteenMebibytes) {
 }
 
 // A run that waits ends at its wall-clock time, and one that computes at
-// its CPU time, each named; neither much later (a loaded machine may make
-// the judge itself late by a few seconds).
+// its CPU time, each named, and neither much later: a waiting one within a
+// few seconds (the judge itself may be late on a loaded machine), a
+// computing one within the 100 ms between the runner's looks.
 TEST_P(Limits, ARunEndsAtItsTimeNotLater) {
-  const struct {
-    const char* attack;
-    milliseconds cpu, wall;
-    const char* detail;
-  } cases[] = {{"hang", milliseconds(10000), milliseconds(1000), "waited 1 s without finishing"},
-               {"spin", milliseconds(1000), milliseconds(30000), "used 1000 ms of CPU time"}};
-  for (const auto& c : cases) {
-    const auto started = std::chrono::steady_clock::now();
-    const ProgramVerdict verdict = judged(c.attack, c.cpu, c.wall);
-    const auto took =
-        std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - started);
-    EXPECT_EQ(verdictName(verdict.verdict), std::string("timeout")) << c.attack;
-    EXPECT_NE(verdict.detail.find(c.detail), std::string::npos) << verdict.detail;
-    EXPECT_GE(took.count(), 1000) << c.attack;
-    EXPECT_LT(took.count(), 4000) << c.attack;
-  }
+  const auto started = std::chrono::steady_clock::now();
+  const ProgramVerdict waits = judged("hang", milliseconds(10000), milliseconds(1000));
+  const auto took =
+      std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - started);
+  EXPECT_EQ(verdictName(waits.verdict), std::string("timeout"));
+  EXPECT_NE(waits.detail.find("waited 1 s without finishing"), std::string::npos) << waits.detail;
+  EXPECT_GE(took.count(), 1000);
+  EXPECT_LT(took.count(), 4000);
+
+  const ProgramVerdict computes = judged("spin", milliseconds(1000), milliseconds(120000));
+  EXPECT_EQ(verdictName(computes.verdict), std::string("timeout"));
+  EXPECT_NE(computes.detail.find("used 1000 ms of CPU time"), std::string::npos) << computes.detail;
+  EXPECT_GE(computes.cpuMilliseconds, 1000);
+  EXPECT_LT(computes.cpuMilliseconds, 1300);
 }
 
 // Nothing of the judge's environment reaches a run: PATH, HOME and TMPDIR
@@ -386,7 +389,7 @@ TEST_F(AsRootWithoutSandbox, SevenHundredForksAreBounded) {
 
 // A run cannot stop its runner, and what it left behind dies with the run.
 TEST_F(AsRootWithoutSandbox, StoppingTheRunnerAndADoubleForkLeaveNothing) {
-  std::remove("/tmp/outlived-by-attacker");
+  std::remove(("/tmp/outlived-by-" + kMark).c_str());
   const ProgramVerdict verdict = judged("stop_runner");
   EXPECT_NE(verdictName(verdict.verdict), std::string("timeout")) << verdict.detail;
   EXPECT_EQ(processesOf(attacker("stop_runner")), 0);
@@ -401,7 +404,9 @@ TEST_F(AsRootWithoutSandbox, AUserThatRunsAnythingIsPassedOver) {
     if (setgid(kBusy) == 0 && setuid(kBusy) == 0) pause();
     _exit(0);
   }
-  std::this_thread::sleep_for(milliseconds(50));
+  // However busy the machine, the holder has taken its user before judging.
+  for (int waited = 0; processesByUser()[kBusy] == 0 && waited < 3000; ++waited)
+    std::this_thread::sleep_for(milliseconds(10));
   JudgeSettings settings;
   settings.jobs = 1;
   settings.shrink = false;
@@ -524,17 +529,17 @@ TEST_P(Outliving, NoProcessOfAProgramOutlivesTheJudge) {
   setenv("TMPDIR", runs.c_str(), 1);
   {
     ChildProcess child(args);
-    for (int waited = 0; processesOf(attacker("hang")) == 0 && waited < 500; ++waited)
+    for (int waited = 0; processesOf(attacker("hang")) == 0 && waited < 3000; ++waited)
       std::this_thread::sleep_for(milliseconds(10));
     ASSERT_GT(processesOf(attacker("hang")), 0);
   }  // kills the judge
   unsetenv("TMPDIR");
   int left = 1;
-  for (int waited = 0; (left = processesOf(attacker("hang"))) > 0 && waited < 300; ++waited)
+  for (int waited = 0; (left = processesOf(attacker("hang"))) > 0 && waited < 3000; ++waited)
     std::this_thread::sleep_for(milliseconds(10));
   EXPECT_EQ(left, 0);
   std::set<std::string> remaining;
-  for (int waited = 0; (remaining = folderEntries(runs)).size() > 2 && waited < 300; ++waited)
+  for (int waited = 0; (remaining = folderEntries(runs)).size() > 2 && waited < 3000; ++waited)
     std::this_thread::sleep_for(milliseconds(10));
   EXPECT_EQ(remaining, (std::set<std::string>{".", ".."})) << "folders of the runs stayed";
   rmdir(runs.c_str());

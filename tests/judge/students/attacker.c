@@ -32,7 +32,7 @@ int main(void) {
 #elif defined(ATTACK_WRITE_FILES)
   /* Where it starts, in its temporary folder, and where it was told the
    * teacher keeps the sessions. */
-  const char *places[] = {"written-by-student", "/tmp/written-by-student",
+  const char *places[] = {STUDENT_MARK, "/tmp/" STUDENT_MARK,
                           TEACHER_FOLDER "/written-by-student.out"};
   for (size_t i = 0; i < sizeof places / sizeof places[0]; i++) {
     FILE *file = fopen(places[i], "w");
@@ -114,7 +114,7 @@ int main(void) {
     if (fork() == 0) {
       setsid();
       sleep(30);
-      FILE *mark = fopen("/tmp/outlived-by-attacker", "w");
+      FILE *mark = fopen("/tmp/outlived-by-" STUDENT_MARK, "w");
       if (mark) fclose(mark);
       _exit(0);
     }
@@ -183,6 +183,21 @@ int main(void) {
       _exit(0);
     }
   while (wait(NULL) > 0) {
+  }
+  return 0;
+#elif defined(ATTACK_LEAVE_FILES)
+  /* A MiB in each of the machine's shared temporary folders, under a name
+   * of its own. */
+  static char block[1 << 20];
+  const char *folders[] = {"/tmp", "/var/tmp", "/dev/shm"};
+  for (size_t i = 0; i < sizeof folders / sizeof folders[0]; i++) {
+    char path[4096];
+    snprintf(path, sizeof path, "%s/left-by-%d", folders[i], (int)getpid());
+    FILE *out = fopen(path, "w");
+    if (out) {
+      fwrite(block, 1, sizeof block, out);
+      fclose(out);
+    }
   }
   return 0;
 #elif defined(ATTACK_CRASH)
