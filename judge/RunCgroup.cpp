@@ -26,12 +26,16 @@ bool mountOf(const std::string& controller, std::string* point, std::string* roo
   std::ifstream mounts("/proc/self/mountinfo");
   for (std::string line; std::getline(mounts, line);) {
     std::istringstream fields(line);
-    std::string id, parent, device, mountRoot, mountPoint, word;
-    fields >> id >> parent >> device >> mountRoot >> mountPoint;
-    while (fields >> word && word != "-") {
+    std::string skipped;
+    std::string mountRoot;
+    std::string mountPoint;
+    fields >> skipped >> skipped >> skipped >> mountRoot >> mountPoint;
+    // Optional fields, up to the separator.
+    while (fields >> skipped && skipped != "-") {
     }
-    std::string type, source, options;
-    fields >> type >> source >> options;
+    std::string type;
+    std::string options;
+    fields >> type >> skipped >> options;
     if (type != "cgroup") continue;
     std::istringstream each(options);
     for (std::string option; std::getline(each, option, ',');)
@@ -85,8 +89,9 @@ bool removeGroup(const std::string& folder) {
   return false;
 }
 
-// Groups that judges which have ended left in parent: the number after
-// the prefix is the judge's process.
+// Groups that judges which have ended left in parent, empty by now: the
+// number after the prefix is the judge's process. A group with processes
+// stays: it may be a judge's in another PID namespace.
 void removeAbandoned(const std::string& parent) {
   DIR* folder = opendir(parent.c_str());
   if (folder == nullptr) return;
@@ -98,7 +103,7 @@ void removeAbandoned(const std::string& parent) {
     if (judge > 0 && kill(judge, 0) != 0 && errno == ESRCH) abandoned.push_back(name);
   }
   closedir(folder);
-  for (const std::string& name : abandoned) removeGroup(parent + "/" + name);
+  for (const std::string& name : abandoned) rmdir((parent + '/').append(name).c_str());
 }
 
 int openCounter(const std::string& path, int flags) {
@@ -113,7 +118,8 @@ CgroupPlan planCgroups() {
   CgroupPlan plan;
   std::string folders[3];
   for (int c = 0; c < 3; ++c) {
-    std::string point, root;
+    std::string point;
+    std::string root;
     if (!mountOf(kControllers[c], &point, &root)) {
       plan.why = std::string("no cgroup version 1 hierarchy has the ") + kControllers[c] +
                  " controller here";

@@ -233,12 +233,16 @@ std::int64_t microseconds(const timeval& time) {
   return time.tv_sec * std::int64_t{1000000} + time.tv_usec;
 }
 
-// The CPU time of the runner's descendants, alive or reaped, in
-// microseconds: the runs' as a whole, when nothing else runs beside them.
-std::int64_t descendantsCpu() {
+// The CPU time of the runner's reaped descendants, in microseconds.
+std::int64_t reapedCpu() {
   rusage reaped{};
   getrusage(RUSAGE_CHILDREN, &reaped);
-  std::int64_t total = microseconds(reaped.ru_utime) + microseconds(reaped.ru_stime);
+  return microseconds(reaped.ru_utime) + microseconds(reaped.ru_stime);
+}
+
+// The CPU time of the runner's descendants still alive, with what each has
+// reaped, in microseconds: from /proc, so only while a run goes on.
+std::int64_t aliveCpu() {
   struct Process {
     pid_t pid;
     pid_t parent;
@@ -254,8 +258,10 @@ std::int64_t descendantsCpu() {
       std::getline(stat, text);
       const std::size_t close = text.rfind(')');
       int parent = 0;
-      unsigned long user = 0, system = 0;
-      long childrenUser = 0, childrenSystem = 0;
+      unsigned long user = 0;
+      unsigned long system = 0;
+      long childrenUser = 0;
+      long childrenSystem = 0;
       if (close != std::string::npos &&
           std::sscanf(text.c_str() + close + 1,
                       " %*c %d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu %ld %ld", &parent, &user,
@@ -267,6 +273,7 @@ std::int64_t descendantsCpu() {
     closedir(proc);
   }
   std::vector<pid_t> ancestors = {getpid()};
+  std::int64_t total = 0;
   const std::int64_t tick = 1000000 / sysconf(_SC_CLK_TCK);
   for (std::size_t found = 0; found < ancestors.size(); ++found)
     for (const Process& process : processes)
@@ -278,14 +285,20 @@ std::int64_t descendantsCpu() {
 }
 
 // A run's use of the CPU and of memory, as its cgroup counts it, or as its
-// processes do without one: from its start on.
+// processes do without one: from its start on. Before a run starts and
+// once it has been swept, the runner has no descendant alive.
 class RunUsage {
  public:
   explicit RunUsage(bool cgroup) : cgroup_(cgroup) {
     if (cgroup_ && write(kRunnerMemoryPeak, "0", 1) < 0) cgroup_ = false;
-    startedAt_ = cpuNow();
+    startedAt_ = cgroup_ ? cgroupCpu() : reapedCpu();
   }
-  std::int64_t cpuMicroseconds() const { return cpuNow() - startedAt_; }
+  // While the run goes on.
+  std::int64_t cpuSoFar() const {
+    return (cgroup_ ? cgroupCpu() : reapedCpu() + aliveCpu()) - startedAt_;
+  }
+  // Once all of it has gone.
+  std::int64_t cpuInAll() const { return (cgroup_ ? cgroupCpu() : reapedCpu()) - startedAt_; }
   // The most it held at once, once it has ended: with a cgroup, all its
   // processes together; else the largest process.
   std::int64_t peakKib(const rusage& ofFirst) const {
@@ -296,9 +309,7 @@ class RunUsage {
   }
 
  private:
-  std::int64_t cpuNow() const {
-    return cgroup_ ? counterValue(kRunnerCpuUsage) / 1000 : descendantsCpu();
-  }
+  static std::int64_t cgroupCpu() { return counterValue(kRunnerCpuUsage) / 1000; }
   bool cgroup_;
   std::int64_t startedAt_ = 0;
 };
@@ -332,8 +343,7 @@ Ended awaitRun(const Runs& runs, pid_t pid, const RunUsage& usage, std::int64_t 
       end(Ended::kByTheJudge);
     }
     if (watched[1].revents != 0) end(Ended::kMemoryLimit);
-    if (ended == Ended::kNot && ready == 0 && usage.cpuMicroseconds() >= budget)
-      end(Ended::kCpuLimit);
+    if (ended == Ended::kNot && ready == 0 && usage.cpuSoFar() >= budget) end(Ended::kCpuLimit);
     if (wait4(pid, status, WNOHANG, ofFirst) == pid) break;
   }
   if (exitFd >= 0) close(exitFd);
@@ -392,7 +402,7 @@ bool serveRun(const Runs& runs, const RunRequest& request, const int* fds) {
     const Ended ended = awaitRun(runs, pid, usage, budget, &status, &ofFirst, &judgeGone);
     // What it left counts too: measured once all of it is gone.
     sweep(pid, runs.sandboxed, runs.uid);
-    report = reportOf(ended, status, usage.cpuMicroseconds(), budget, usage.peakKib(ofFirst));
+    report = reportOf(ended, status, usage.cpuInAll(), budget, usage.peakKib(ofFirst));
   }
   emptyFolderIfTouched(scratch);
   if (!runs.sandboxed && runs.uid != 0) removeLeftFiles(runs.uid);

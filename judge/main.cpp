@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -470,11 +471,11 @@ int main(int argc, char** argv) {
     checkSetUp(plan);
     JudgeSettings settings;
     settings.limits.cpuTime =
-        std::chrono::milliseconds(static_cast<long long>(options.timeoutSeconds * 1000 + 0.5));
-    settings.limits.wallTime = options.wallTimeoutSeconds > 0
-                                   ? std::chrono::milliseconds(static_cast<long long>(
-                                         options.wallTimeoutSeconds * 1000 + 0.5))
-                                   : defaultWallTime(settings.limits.cpuTime);
+        std::chrono::milliseconds(std::llround(options.timeoutSeconds * 1000));
+    settings.limits.wallTime =
+        options.wallTimeoutSeconds > 0
+            ? std::chrono::milliseconds(std::llround(options.wallTimeoutSeconds * 1000))
+            : defaultWallTime(settings.limits.cpuTime);
     settings.programTime = std::chrono::seconds(options.programSeconds);
     settings.strict = options.strict;
     settings.interpreters = options.interpreters;
