@@ -175,7 +175,24 @@ void makeClass(const OwnFolder& dir) {
 // each gives the verdicts one judge alone gives.
 TEST(SideBySide, TwoJudgesWithoutTheSandboxGiveOneJudgesVerdicts) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root: only then do runs take users of their own";
-  if (access("/usr/bin/unshare", X_OK) != 0) GTEST_SKIP() << "needs unshare";
+  const std::vector<std::string> elsewhere = {"/usr/bin/unshare",
+                                              "--mount",
+                                              "--propagation",
+                                              "private",
+                                              "/bin/sh",
+                                              "-c",
+                                              "mount -t tmpfs none /run && exec \"$@\"",
+                                              "sh"};
+  {
+    std::vector<std::string> probe = elsewhere;
+    probe.emplace_back("/bin/true");
+    ChildProcess child(probe);
+    child.closeInput();
+    const auto status = child.awaitExit(milliseconds(30000));
+    if (!status || exitCode(*status) != 0)
+      GTEST_SKIP() << "cannot give a judge a /run of its own here (unshare and mount): "
+                   << child.errors();
+  }
   const OwnFolder dir;
   makeClass(dir);
   const auto args = [&](const std::string& json) {
@@ -187,25 +204,16 @@ TEST(SideBySide, TwoJudgesWithoutTheSandboxGiveOneJudgesVerdicts) {
   const auto aloneStatus = alone.awaitExit(milliseconds(300000));
   ASSERT_TRUE(aloneStatus.has_value());
   ASSERT_EQ(exitCode(*aloneStatus), 1) << alone.output() << alone.errors();
-  std::vector<std::string> elsewhere = {"/usr/bin/unshare",
-                                        "--mount",
-                                        "--propagation",
-                                        "private",
-                                        "/bin/sh",
-                                        "-c",
-                                        "mount -t tmpfs none /run && exec \"$@\"",
-                                        "sh"};
+  std::vector<std::string> inAnother = elsewhere;
   const std::vector<std::string> second = args(dir / "second.json");
-  elsewhere.insert(elsewhere.end(), second.begin(), second.end());
+  inAnother.insert(inAnother.end(), second.begin(), second.end());
   ChildProcess first(args(dir / "first.json"));
-  ChildProcess other(elsewhere);
+  ChildProcess other(inAnother);
   first.closeInput();
   other.closeInput();
   const auto firstStatus = first.awaitExit(milliseconds(300000));
   const auto otherStatus = other.awaitExit(milliseconds(300000));
   ASSERT_TRUE(firstStatus && otherStatus);
-  if (other.errors().find("mount") != std::string::npos && exitCode(*otherStatus) != 1)
-    GTEST_SKIP() << "cannot mount a /run of its own here: " << other.errors();
   EXPECT_EQ(exitCode(*firstStatus), 1) << first.output() << first.errors();
   EXPECT_EQ(exitCode(*otherStatus), 1) << other.output() << other.errors();
   const std::string expected = withoutTimes(readAll(dir / "alone.json"));
