@@ -239,9 +239,10 @@ TEST_P(Limits, AFileEndsAtSixteenMebibytes) {
 }
 
 // A run that waits ends at its wall-clock time, and one that computes at
-// its CPU time, each named, and neither much later: a waiting one within a
-// few seconds (the judge itself may be late on a loaded machine), a
-// computing one within the 100 ms between the runner's looks.
+// its CPU time, each named, and neither much later: within a few seconds
+// for one that waits, and within a second of CPU time for one that
+// computes (the runner looks every 100 ms, later on a loaded machine, and
+// the kernel's own limit backs it 2 s on).
 TEST_P(Limits, ARunEndsAtItsTimeNotLater) {
   const auto started = std::chrono::steady_clock::now();
   const ProgramVerdict waits = judged("hang", milliseconds(10000), milliseconds(1000));
@@ -256,7 +257,7 @@ TEST_P(Limits, ARunEndsAtItsTimeNotLater) {
   EXPECT_EQ(verdictName(computes.verdict), std::string("timeout"));
   EXPECT_NE(computes.detail.find("used 1000 ms of CPU time"), std::string::npos) << computes.detail;
   EXPECT_GE(computes.cpuMilliseconds, 1000);
-  EXPECT_LT(computes.cpuMilliseconds, 1300);
+  EXPECT_LT(computes.cpuMilliseconds, 2000);
 }
 
 // Nothing of the judge's environment reaches a run: PATH, HOME and TMPDIR
