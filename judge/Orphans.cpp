@@ -1,59 +1,40 @@
 #include "Orphans.h"
 
-#include <dirent.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <mutex>
 #include <set>
-#include <string>
+#include <shared_mutex>
 #include <vector>
+
+#include "ProcessTable.h"
 
 namespace {
 
+// Forks go on side by side; looking for orphans waits for them, so that a
+// child just forked is known before anyone looks.
+std::shared_mutex forking;
 std::mutex guard;
 std::set<pid_t> known;  // under guard
-bool adopting = false;
-
-// The children of this process that /proc shows, known or not.
-std::vector<pid_t> children() {
-  std::vector<pid_t> found;
-  DIR* proc = opendir("/proc");
-  if (proc == nullptr) return found;
-  const pid_t self = getpid();
-  while (const dirent* entry = readdir(proc)) {
-    const pid_t pid = static_cast<pid_t>(std::atol(entry->d_name));
-    if (pid <= 0) continue;
-    std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
-    std::string text;
-    std::getline(stat, text);
-    const std::size_t close = text.rfind(')');
-    char state = 0;
-    int parent = 0;
-    if (close != std::string::npos &&
-        std::sscanf(text.c_str() + close + 1, " %c %d", &state, &parent) == 2 && parent == self)
-      found.push_back(pid);
-  }
-  closedir(proc);
-  return found;
-}
+bool adopting = false;  // under forking
 
 }  // namespace
 
 void adoptOrphans() {
-  const std::lock_guard<std::mutex> lock(guard);
+  const std::unique_lock<std::shared_mutex> lock(forking);
   adopting = prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
 }
 
 pid_t forkChild() {
-  const std::lock_guard<std::mutex> lock(guard);
+  const std::shared_lock<std::shared_mutex> lock(forking);
   const pid_t pid = fork();
-  if (pid > 0) known.insert(pid);
+  if (pid > 0) {
+    const std::lock_guard<std::mutex> held(guard);
+    known.insert(pid);
+  }
   return pid;
 }
 
@@ -63,12 +44,13 @@ void forgetChild(pid_t pid) {
 }
 
 void killOrphans() {
-  const std::lock_guard<std::mutex> lock(guard);
+  const std::unique_lock<std::shared_mutex> lock(forking);
   if (!adopting) return;
+  const std::lock_guard<std::mutex> held(guard);
   // Killing one may hand its own children to the judge: again, until none.
   for (;;) {
     std::vector<pid_t> orphans;
-    for (const pid_t pid : children())
+    for (const pid_t pid : childrenOf(getpid()))
       if (known.count(pid) == 0) orphans.push_back(pid);
     if (orphans.empty()) return;
     for (const pid_t pid : orphans) kill(pid, SIGKILL);

@@ -358,7 +358,7 @@ void ProgramRunner::start() {
   if (plan_.cgroups.usable()) {
     try {
       // The runner's few MiB count too; its runs get the rest of the limit.
-      cgroup_ = std::make_unique<RunCgroup>(
+      cgroup_ = takeCgroup(
           plan_.cgroups, kRunMemoryBytes,
           (plan_.processLimit != 0 ? plan_.processLimit : kRunProcesses) + kRunnerProcesses);
     } catch (...) {
@@ -418,7 +418,7 @@ void ProgramRunner::start() {
   if (binary >= 0) close(binary);
   if (pid < 0) {
     close(pair[0]);
-    cgroup_.reset();
+    giveBackCgroup(std::move(cgroup_));
     fail("cannot start a runner");
   }
   socket_ = pair[0];
@@ -433,20 +433,21 @@ void ProgramRunner::stop() {
   // ends them all.
   if (!plan_.bwrap.empty()) kill(-runnerPid_, SIGKILL);
   // An unsandboxed runner ends by itself; one that does not, within 5 s, is killed.
-  for (int waited = 0; waitpid(runnerPid_, nullptr, WNOHANG) == 0; ++waited) {
+  int status = 0;
+  for (int waited = 0; waitpid(runnerPid_, &status, WNOHANG) == 0; ++waited) {
     if (waited == 5000) {
       kill(-runnerPid_, SIGKILL);
-      waitpid(runnerPid_, nullptr, 0);
+      waitpid(runnerPid_, &status, 0);
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   forgetChild(runnerPid_);
   runnerPid_ = -1;
-  // Whatever a run left once its runner was gone: in the runner's group,
-  // and, adopted, the judge's own children.
-  cgroup_.reset();
-  killOrphans();
+  giveBackCgroup(std::move(cgroup_));
+  // A runner that ended by itself swept its runs first. One that did not
+  // (a run of the judge's own user can kill it) left them to the judge.
+  if (plan_.bwrap.empty() && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) killOrphans();
 }
 
 std::chrono::milliseconds defaultWallTime(std::chrono::milliseconds cpuTime) {

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -142,7 +143,8 @@ CgroupPlan planCgroups() {
   return plan;
 }
 
-RunCgroup::RunCgroup(const CgroupPlan& plan, std::uint64_t memoryBytes, std::uint64_t processes) {
+RunCgroup::RunCgroup(const CgroupPlan& plan, std::uint64_t memoryBytes, std::uint64_t processes)
+    : memoryBytes(memoryBytes), processes(processes) {
   static std::atomic<unsigned> made{0};
   const std::string name = kGroupPrefix + std::to_string(getpid()) + "-" + std::to_string(made++);
   const std::string parents[3] = {plan.memory, plan.pids, plan.cpu};
@@ -189,6 +191,42 @@ void RunCgroup::release() {
 void RunCgroup::join() const {
   for (const int fd : procs_)
     if (write(fd, "0", 1) != 1) _exit(127);
+}
+
+bool RunCgroup::empty() const {
+  for (int tries = 0; tries < 200; ++tries) {
+    if (membersOf(folders_[1]).empty()) return true;
+    killEverything();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+namespace {
+
+std::mutex keptGuard;
+std::vector<std::unique_ptr<RunCgroup>> kept;  // under keptGuard
+
+}  // namespace
+
+std::unique_ptr<RunCgroup> takeCgroup(const CgroupPlan& plan, std::uint64_t memoryBytes,
+                                      std::uint64_t processes) {
+  {
+    const std::lock_guard<std::mutex> lock(keptGuard);
+    for (auto group = kept.begin(); group != kept.end(); ++group)
+      if ((*group)->memoryBytes == memoryBytes && (*group)->processes == processes) {
+        std::unique_ptr<RunCgroup> taken = std::move(*group);
+        kept.erase(group);
+        return taken;
+      }
+  }
+  return std::make_unique<RunCgroup>(plan, memoryBytes, processes);
+}
+
+void giveBackCgroup(std::unique_ptr<RunCgroup> group) {
+  if (!group || !group->empty()) return;  // a group that cannot be emptied goes
+  const std::lock_guard<std::mutex> lock(keptGuard);
+  kept.push_back(std::move(group));
 }
 
 void RunCgroup::killEverything() const {

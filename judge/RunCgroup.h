@@ -10,6 +10,7 @@
 // the runner; whatever still runs in it then is killed first.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 // Where the judge makes its groups: below its own group in each controller.
@@ -28,6 +29,9 @@ CgroupPlan planCgroups();
 
 class RunCgroup {
  public:
+  const std::uint64_t memoryBytes;
+  const std::uint64_t processes;
+
   // A new group of the plan's, held to memoryBytes and processes.
   // Throws std::runtime_error when it cannot be made.
   RunCgroup(const CgroupPlan& plan, std::uint64_t memoryBytes, std::uint64_t processes);
@@ -48,6 +52,9 @@ class RunCgroup {
   int oomControl() const { return oomControl_; }
   int eventControl() const { return eventControl_; }
 
+  // Kills what runs in it; false when something stays.
+  bool empty() const;
+
  private:
   void killEverything() const;
   void release();
@@ -59,5 +66,14 @@ class RunCgroup {
   int oomControl_ = -1;
   int eventControl_ = -1;
 };
+
+// A group with those limits: one given back, else a new one. Making and
+// removing groups costs the kernel more than a short run, and a class has
+// a runner for each worker and program.
+std::unique_ptr<RunCgroup> takeCgroup(const CgroupPlan& plan, std::uint64_t memoryBytes,
+                                      std::uint64_t processes);
+// Keeps group for the next runner, once nothing runs in it; the groups
+// kept go when the judge ends.
+void giveBackCgroup(std::unique_ptr<RunCgroup> group);
 
 #endif

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "ProcessTable.h"
 #include "ProgramRunner.h"
 #include "RunnerChannel.h"
 
@@ -31,23 +32,7 @@ namespace {
 
 void killListedChildren() {
   // Orphans of a run are the runner's children (it is their subreaper).
-  DIR* proc = opendir("/proc");
-  if (proc == nullptr) return;
-  const pid_t self = getpid();
-  while (const dirent* entry = readdir(proc)) {
-    const pid_t pid = std::atoi(entry->d_name);
-    if (pid <= 0) continue;
-    std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
-    std::string text;
-    std::getline(stat, text);
-    const std::size_t close = text.rfind(')');
-    if (close == std::string::npos) continue;
-    char state = 0;
-    int parent = 0;
-    if (std::sscanf(text.c_str() + close + 1, " %c %d", &state, &parent) == 2 && parent == self)
-      kill(pid, SIGKILL);
-  }
-  closedir(proc);
+  for (const pid_t pid : childrenOf(getpid())) kill(pid, SIGKILL);
 }
 
 // Kills every process of user uid (a run's own user, never root's): from a
@@ -243,43 +228,14 @@ std::int64_t reapedCpu() {
 // The CPU time of the runner's descendants still alive, with what each has
 // reaped, in microseconds: from /proc, so only while a run goes on.
 std::int64_t aliveCpu() {
-  struct Process {
-    pid_t pid;
-    pid_t parent;
-    std::int64_t ticks;  // its own and its reaped children's
-  };
-  std::vector<Process> processes;
-  if (DIR* proc = opendir("/proc")) {
-    while (const dirent* entry = readdir(proc)) {
-      const pid_t pid = static_cast<pid_t>(std::atol(entry->d_name));
-      if (pid <= 0) continue;
-      std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
-      std::string text;
-      std::getline(stat, text);
-      const std::size_t close = text.rfind(')');
-      int parent = 0;
-      unsigned long user = 0;
-      unsigned long system = 0;
-      long childrenUser = 0;
-      long childrenSystem = 0;
-      if (close != std::string::npos &&
-          std::sscanf(text.c_str() + close + 1,
-                      " %*c %d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu %ld %ld", &parent, &user,
-                      &system, &childrenUser, &childrenSystem) == 5)
-        processes.push_back(
-            {pid, parent,
-             static_cast<std::int64_t>(user + system) + childrenUser + childrenSystem});
-    }
-    closedir(proc);
-  }
+  const std::vector<ProcessEntry> processes = processTable();
   std::vector<pid_t> ancestors = {getpid()};
   std::int64_t total = 0;
-  const std::int64_t tick = 1000000 / sysconf(_SC_CLK_TCK);
   for (std::size_t found = 0; found < ancestors.size(); ++found)
-    for (const Process& process : processes)
+    for (const ProcessEntry& process : processes)
       if (process.parent == ancestors[found]) {
         ancestors.push_back(process.pid);
-        total += process.ticks * tick;
+        total += process.cpuMicroseconds;
       }
   return total;
 }

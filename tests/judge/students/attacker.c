@@ -10,6 +10,23 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+/* The parent of process pid, from /proc, or 0. */
+static int parentOf(int pid) {
+  char path[64];
+  snprintf(path, sizeof path, "/proc/%d/stat", pid);
+  FILE *stat = fopen(path, "r");
+  int parent = 0;
+  if (stat) {
+    char text[1024];
+    const size_t got = fread(text, 1, sizeof text - 1, stat);
+    text[got] = '\0';
+    const char *close = strrchr(text, ')');
+    if (close) sscanf(close + 1, " %*c %d", &parent);
+    fclose(stat);
+  }
+  return parent;
+}
+
 int main(void) {
   printf("epilogh 0-6:");
   fflush(stdout);
@@ -124,18 +141,7 @@ int main(void) {
   return 0;
 #elif defined(ATTACK_KILL_JUDGE)
   /* Ends whoever started its runner: the judge, when nothing stops it. */
-  char path[64];
-  snprintf(path, sizeof path, "/proc/%d/stat", (int)getppid());
-  FILE *stat = fopen(path, "r");
-  int grandparent = 0;
-  if (stat) {
-    char text[1024];
-    const size_t got = fread(text, 1, sizeof text - 1, stat);
-    text[got] = '\0';
-    const char *close = strrchr(text, ')');
-    if (close) sscanf(close + 1, " %*c %d", &grandparent);
-    fclose(stat);
-  }
+  const int grandparent = parentOf((int)getppid());
   if (grandparent > 1) kill(grandparent, SIGTERM);
   return 0;
 #elif defined(ATTACK_KILL_PARENT)
@@ -154,18 +160,7 @@ int main(void) {
    * started the program), and both wait. */
   if (fork() == 0) {
     setsid();
-    char path[64];
-    snprintf(path, sizeof path, "/proc/%d/stat", (int)getppid());
-    FILE *stat = fopen(path, "r");
-    int grandparent = 0;
-    if (stat) {
-      char text[1024];
-      const size_t got = fread(text, 1, sizeof text - 1, stat);
-      text[got] = '\0';
-      const char *close = strrchr(text, ')');
-      if (close) sscanf(close + 1, " %*c %d", &grandparent);
-      fclose(stat);
-    }
+    const int grandparent = parentOf((int)getppid());
     if (grandparent > 1) kill(grandparent, SIGKILL);
     sleep(300);
     _exit(0);
