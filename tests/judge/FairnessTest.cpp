@@ -226,7 +226,7 @@ TEST(SideBySide, TwoJudgesWithoutTheSandboxGiveOneJudgesVerdicts) {
 // As a user of its own, without the sandbox: programs that kill their
 // parent (the runner) or have a child kill it leave no process behind.
 TEST(Outliving, AsAUserWithoutTheSandboxARunThatKillsItsRunnerLeavesNothing) {
-  constexpr uid_t kUser = 2300000101U;
+  const uid_t kUser = userOfThisTest(1);
   if (const std::string why = cannotRunAsAUser(kUser); !why.empty()) GTEST_SKIP() << why;
   const Ran ran = judgeAs(kUser, {"--no-sandbox", "--random", "3", "--no-shrink", "--jobs", "2",
                                   student("attack_kill_parent"), student("attack_kill_runner"),
@@ -272,7 +272,7 @@ class Scripts : public testing::TestWithParam<Mode> {};
 // Each run opens its own descriptor of a script: a Perl script, which reads
 // the very descriptor it was started by, passes every session too.
 TEST_P(Scripts, PerlPythonAndShellPassWithSeveralJobs) {
-  constexpr uid_t kUser = 2300000102U;
+  const uid_t kUser = userOfThisTest(2);
   if (GetParam().asUser)
     if (const std::string why = cannotRunAsAUser(kUser); !why.empty()) GTEST_SKIP() << why;
   if (!GetParam().asUser && geteuid() != 0)

@@ -24,6 +24,7 @@
 
 #include "ChildProcess.h"
 #include "Judge.h"
+#include "JudgeCommand.h"
 #include "ProgramRunner.h"
 #include "RunUsers.h"
 #include "Sessions.h"
@@ -399,7 +400,7 @@ TEST_F(AsRootWithoutSandbox, StoppingTheRunnerAndADoubleForkLeaveNothing) {
 // A user that already runs something, say a judge's in another root (a
 // chroot keeps its locks elsewhere), is passed over.
 TEST_F(AsRootWithoutSandbox, AUserThatRunsAnythingIsPassedOver) {
-  constexpr unsigned kBusy = 2400000000U;
+  const unsigned kBusy = userOfThisTest(3);
   const pid_t holder = fork();
   if (holder == 0) {
     if (setgid(kBusy) == 0 && setuid(kBusy) == 0) pause();

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -68,6 +69,13 @@ inline std::string withoutTimes(std::string json) {
       json.erase(begin, json.find_first_not_of("0123456789", begin) - begin);
     }
   return json;
+}
+
+// A user id of this test process's own, the n-th (below 32), for a test
+// that runs the judge as a user or counts a user's processes: another
+// test, or another checkout's, running at the same time has others.
+inline unsigned userOfThisTest(unsigned n) {
+  return 2300000000U + static_cast<unsigned>(getpid() % 50000) * 32 + n;
 }
 
 inline std::string readAll(const std::string& path) {

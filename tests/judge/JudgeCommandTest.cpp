@@ -317,7 +317,7 @@ TEST(Command, AUserWithManyProcessesStillLetsItsRunsFork) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root: to make a user with many processes";
   if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs setpriv";
   if (access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "no python3 here";
-  constexpr uid_t kUser = 2300000000U;
+  const uid_t kUser = userOfThisTest(0);
   // That user must reach the judge and the script: a build in a folder of
   // root's alone (such as /root) is out of its reach.
   const pid_t probe = fork();
