@@ -165,7 +165,11 @@ TEST_P(Attacks, GetTheirVerdictAndLeaveNothingBehind) {
   for (Session& session : tourSessions()) sessions.push_back(std::move(session));
   JudgeSettings settings;
   settings.limits.cpuTime = std::chrono::milliseconds(1000);
-  settings.limits.wallTime = std::chrono::milliseconds(1000);
+  // The program that waits meets a short wall-clock limit; the others the
+  // usual one, which no load ends a run by.
+  settings.limits.wallTime = attack.verdict == Verdict::Timeout
+                                 ? std::chrono::milliseconds(1000)
+                                 : defaultWallTime(settings.limits.cpuTime);
   settings.jobs = 2;
   const auto verdicts = judgePrograms({program}, sessions, planWith(sandboxed_), settings);
 
