@@ -209,13 +209,12 @@ Counterexample shrinkAndExplain(const Session& session, const Outcome& failed,
     const StillFails stillFails = [&](const std::string& candidate) {
       const ReferenceRun reference = runReference(candidate);
       if (!admissible(reference, session, expected)) return false;
-      Outcome outcome = compare(runner.run(candidate, limitsFor(settings.limits, reference)),
-                                reference, settings);
+      const RunLimits limits = limitsFor(settings.limits, reference);
+      Outcome outcome = compare(runner.run(candidate, limits), reference, settings);
       // A try that waited counts the time it waited, which a loaded machine
       // does not change either.
-      cpuSpent += outcome.run.ending == RunResult::Ending::TimedOut
-                      ? limitsFor(settings.limits, reference).wallTime.count()
-                      : outcome.run.cpuMilliseconds;
+      cpuSpent += outcome.run.ending == RunResult::Ending::TimedOut ? limits.wallTime.count()
+                                                                    : outcome.run.cpuMilliseconds;
       // It must fail the same way: a crash stays a crash, and a timeout a
       // timeout, each try with a timeout of its own.
       if (outcome.verdict != failed.verdict) return false;
@@ -270,13 +269,13 @@ Counterexample shrinkAndExplain(const Session& session, const Outcome& failed,
   return example;
 }
 
-// The wall-clock time a program's runs have taken, from its first on, and
-// whether one has timed out: only a program that has is held to its time,
-// so that a slow machine never leaves out a correct program's sessions.
 // Room, in a process limit that a user's judges share, for the runs of
 // another judge of that user.
 constexpr std::uint64_t kOtherJudgesProcesses = 1024;
 
+// The wall-clock time a program's runs have taken, from its first on, and
+// whether one has timed out: only a program that has is held to its time,
+// so that a slow machine never leaves out a correct program's sessions.
 struct ProgramClock {
   std::once_flag started;
   std::chrono::steady_clock::time_point at;

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -333,6 +334,12 @@ ProgramRunner::ProgramRunner(std::string program, SandboxPlan plan, unsigned run
 ProgramRunner::~ProgramRunner() { stop(); }
 
 void ProgramRunner::start() {
+  // The runner's few MiB count in its group too; its runs get the rest.
+  if (plan_.cgroups.usable())
+    cgroup_ = takeCgroup(
+        plan_.cgroups, kRunMemoryBytes,
+        (plan_.processLimit != 0 ? plan_.processLimit : kRunProcesses) + kRunnerProcesses);
+  const RunCgroup* group = cgroup_.get();
   int pair[2];
   if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) fail("socketpair");
   const bool sandboxed = !plan_.bwrap.empty();
@@ -355,21 +362,6 @@ void ProgramRunner::start() {
   argv.reserve(args.size() + 1);
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
-  if (plan_.cgroups.usable()) {
-    try {
-      // The runner's few MiB count too; its runs get the rest of the limit.
-      cgroup_ = takeCgroup(
-          plan_.cgroups, kRunMemoryBytes,
-          (plan_.processLimit != 0 ? plan_.processLimit : kRunProcesses) + kRunnerProcesses);
-    } catch (...) {
-      close(pair[0]);
-      close(pair[1]);
-      if (binary >= 0) close(binary);
-      if (programFile >= 0) close(programFile);
-      throw;
-    }
-  }
-  const RunCgroup* group = cgroup_.get();
   const pid_t pid = forkChild();
   if (pid == 0) {
     // In the group before anything else starts, and, where it may be,
@@ -386,25 +378,29 @@ void ProgramRunner::start() {
     // Its own process group: a Ctrl-C at the terminal ends the judge,
     // whose going then ends the runner, after it has killed its run.
     setpgid(0, 0);
-    // Out of the way first, so that none lands on another's number; dup2
-    // then clears close-on-exec.
-    const int socketCopy = fcntl(pair[1], F_DUPFD, 10);
-    const int binaryCopy = binary >= 0 ? fcntl(binary, F_DUPFD, 10) : -1;
-    const int programCopy = programFile >= 0 ? fcntl(programFile, F_DUPFD, 10) : -1;
-    const int counters[] = {group ? fcntl(group->cpuUsage(), F_DUPFD, 10) : -1,
-                            group ? fcntl(group->memoryPeak(), F_DUPFD, 10) : -1,
-                            group ? fcntl(group->oomControl(), F_DUPFD, 10) : -1,
-                            group ? fcntl(group->eventControl(), F_DUPFD, 10) : -1};
-    dup2(socketCopy, kRunnerSocket);
-    if (binaryCopy >= 0) dup2(binaryCopy, kRunnerBinary);
-    if (programCopy >= 0) dup2(programCopy, kRunnerProgram);
-    // The descriptors between stay closed: a runner knows by them what it has.
-    close_range(std::max(kRunnerSocket, programCopy >= 0 ? kRunnerProgram : kRunnerBinary) + 1,
-                kRunnerCpuUsage - 1, 0);
-    if (binaryCopy < 0) close(kRunnerBinary);
-    for (int c = 0; c < 4; ++c)
-      if (counters[c] >= 0) dup2(counters[c], kRunnerCpuUsage + c);
-    close_range(group != nullptr ? kRunnerEventControl + 1 : kRunnerCpuUsage, ~0U, 0);
+    // The runner's descriptors, kRunnerSocket on, in RunnerChannel.h's
+    // order; one it does not get stays closed, so that it knows what it
+    // has. Copied out of the way first, so that none lands on another's
+    // number; dup2 then clears close-on-exec.
+    const int given[] = {pair[1],
+                         binary,
+                         programFile,
+                         group ? group->cpuUsage() : -1,
+                         group ? group->memoryPeak() : -1,
+                         group ? group->oomControl() : -1,
+                         group ? group->eventControl() : -1};
+    static_assert(kRunnerEventControl - kRunnerSocket + 1 == std::size(given));
+    int copies[std::size(given)];
+    for (std::size_t i = 0; i < std::size(given); ++i)
+      copies[i] = given[i] >= 0 ? fcntl(given[i], F_DUPFD, 10) : -1;
+    for (std::size_t i = 0; i < std::size(given); ++i) {
+      const int number = kRunnerSocket + static_cast<int>(i);
+      if (copies[i] >= 0)
+        dup2(copies[i], number);
+      else
+        close(number);
+    }
+    close_range(kRunnerEventControl + 1, ~0U, 0);
     // bubblewrap as that user: its namespaces are then the user's, whose
     // process limit binds, and nothing in them can signal the judge.
     if (byDescriptor &&

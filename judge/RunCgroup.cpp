@@ -79,13 +79,24 @@ std::vector<pid_t> membersOf(const std::string& folder) {
   return members;
 }
 
+// Kills what runs in folder until nothing does; false when something stays.
+bool emptied(const std::string& folder) {
+  for (int tries = 0; tries < 200; ++tries) {
+    const std::vector<pid_t> members = membersOf(folder);
+    if (members.empty()) return true;
+    for (const pid_t pid : members) kill(pid, SIGKILL);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
 // Kills what runs in folder and removes it; false when it stays.
 bool removeGroup(const std::string& folder) {
   for (int tries = 0; tries < 200; ++tries) {
     if (rmdir(folder.c_str()) == 0 || errno == ENOENT) return true;
-    if (errno != EBUSY) return false;
-    for (const pid_t pid : membersOf(folder)) kill(pid, SIGKILL);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // A group just emptied may stay busy a moment, while its last exit ends.
+    if (errno != EBUSY || !emptied(folder)) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return false;
 }
@@ -180,7 +191,6 @@ void RunCgroup::release() {
       close(*fd);
       *fd = -1;
     }
-  killEverything();
   for (std::string& folder : folders_)
     if (!folder.empty()) {
       removeGroup(folder);
@@ -193,14 +203,8 @@ void RunCgroup::join() const {
     if (write(fd, "0", 1) != 1) _exit(127);
 }
 
-bool RunCgroup::empty() const {
-  for (int tries = 0; tries < 200; ++tries) {
-    if (membersOf(folders_[1]).empty()) return true;
-    killEverything();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return false;
-}
+// The pids group holds every process of the runner's, whatever it forked.
+bool RunCgroup::empty() const { return emptied(folders_[1]); }
 
 namespace {
 
@@ -227,10 +231,4 @@ void giveBackCgroup(std::unique_ptr<RunCgroup> group) {
   if (!group || !group->empty()) return;  // a group that cannot be emptied goes
   const std::lock_guard<std::mutex> lock(keptGuard);
   kept.push_back(std::move(group));
-}
-
-void RunCgroup::killEverything() const {
-  // The pids group holds every process of the runner's, whatever it forked.
-  if (!folders_[1].empty())
-    for (const pid_t pid : membersOf(folders_[1])) kill(pid, SIGKILL);
 }

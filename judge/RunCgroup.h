@@ -56,7 +56,6 @@ class RunCgroup {
   bool empty() const;
 
  private:
-  void killEverything() const;
   void release();
 
   std::string folders_[3];  // memory, pids, cpuacct
