@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
+#include <vector>
 
 #include "StreamText.h"
 
@@ -29,7 +30,8 @@ constexpr Named kNamed[kBehaviourCount] = {
     {"print-queue", "prints the queue in order (choice 5)"},
     {"print-array", "prints the whole array (choice 6)"},
     {"bad-choice", "answers a choice that is no number"},
-    {"bad-element", "answers an element that is no number"},
+    {"bad-element", "answers an element that is no number, and reads its text as the next choice"},
+    {"prompt", "prompts for each choice"},
     {"layout", "reads blank lines, blanks, several numbers a line and CRLF line ends"},
     {"end", "ends on a choice outside 0 to 6, with exit status 0 and nothing on standard error"},
 };
@@ -40,7 +42,7 @@ bool blank(char c) { return c != '\n' && isWhiteSpace(c); }
 // Input laid out other than one number a line: a blank, a tab or a
 // carriage return anywhere in the round, or a line with nothing on it (the
 // byte before the round counts, for a blank line that starts it).
-bool unusualLayout(std::string_view input, ByteSpan span) {
+bool laidOutUnusually(std::string_view input, ByteSpan span) {
   const std::size_t begin = span.begin > 0 ? span.begin - 1 : 0;
   bool lineEmptySoFar = span.begin == 0;
   for (std::size_t i = begin; i < span.end && i < input.size(); ++i) {
@@ -119,11 +121,8 @@ std::string formatScore(double score) {
   return shown == "-0" ? "0" : shown;
 }
 
-Behaviour behaviourOfRound(const ReferenceRun& run, std::string_view input, std::size_t round) {
+Behaviour behaviourOfRound(const ReferenceRun& run, std::size_t round) {
   const ReferenceStep& step = run.steps[round];
-  if (step.outcome == RoundOutcome::kEndingChoice || step.outcome == RoundOutcome::kInputEnded)
-    return Behaviour::kEnd;
-  if (unusualLayout(input, step.input)) return Behaviour::kLayout;
   switch (step.outcome) {
     case RoundOutcome::kCreated:
       return Behaviour::kCreate;
@@ -152,10 +151,38 @@ Behaviour behaviourOfRound(const ReferenceRun& run, std::string_view input, std:
   }
 }
 
+bool readsTextOfBadElement(const ReferenceRun& run, std::size_t round) {
+  const ReferenceStep& step = run.steps[round];
+  return step.outcome == RoundOutcome::kChoiceNotANumber && round > 0 &&
+         run.steps[round - 1].outcome == RoundOutcome::kElementNotANumber &&
+         run.steps[round - 1].unread.begin == step.unread.begin;
+}
+
+bool unusualLayout(const ReferenceRun& run, std::string_view input, std::size_t round) {
+  const ReferenceStep& step = run.steps[round];
+  if (step.outcome == RoundOutcome::kEndingChoice || step.outcome == RoundOutcome::kInputEnded)
+    return false;
+  return laidOutUnusually(input, step.input);
+}
+
+std::vector<Behaviour> behavioursOfRound(const ReferenceRun& run, std::string_view input,
+                                         std::size_t round) {
+  std::vector<Behaviour> behaviours{behaviourOfRound(run, round)};
+  if (run.steps[round].outcome == RoundOutcome::kChoiceNotANumber)
+    behaviours.push_back(Behaviour::kEmptyTest);
+  if (readsTextOfBadElement(run, round)) behaviours.push_back(Behaviour::kBadElement);
+  if (unusualLayout(run, input, round)) behaviours.push_back(Behaviour::kLayout);
+  return behaviours;
+}
+
 std::array<bool, kBehaviourCount> behavioursTried(const ReferenceRun& run, std::string_view input) {
   std::array<bool, kBehaviourCount> tried{};
-  for (std::size_t round = 0; round < run.steps.size(); ++round)
-    tried[static_cast<std::size_t>(behaviourOfRound(run, input, round))] = true;
+  for (std::size_t round = 0; round < run.steps.size(); ++round) {
+    for (const Behaviour behaviour : behavioursOfRound(run, input, round))
+      tried[static_cast<std::size_t>(behaviour)] = true;
+  }
+  tried[static_cast<std::size_t>(Behaviour::kPrompt)] = true;
+  tried[static_cast<std::size_t>(Behaviour::kEnd)] = true;
   return tried;
 }
 
@@ -186,11 +213,4 @@ std::optional<PlainSession> plainLayout(const ReferenceRun& run, std::string_vie
       return std::nullopt;
   }
   return PlainSession{std::move(plain), std::move(again)};
-}
-
-Behaviour behaviourOfFailure(const ReferenceRun& run, std::string_view input,
-                             const Difference& difference) {
-  if (difference.same || difference.step == 0 || difference.step > run.steps.size())
-    return Behaviour::kEnd;
-  return behaviourOfRound(run, input, difference.step - 1);
 }

@@ -1,9 +1,10 @@
 #ifndef BEHAVIOURS_H
 #define BEHAVIOURS_H
 
-// Marks by behaviour: every round of a session belongs to one behaviour of
-// the queue or its menu, and a program fails a behaviour when a session's
-// first difference falls in one of its rounds. The ids are stable: reports,
+// Marks by behaviour: every round of a session belongs to a behaviour of
+// the queue or its menu (one laid out unusually, to layout as well), every
+// session tries the prompt and the end, and a program fails a behaviour
+// when a fault is charged to it (Charges.h). The ids are stable: reports,
 // gradebooks and weight files name them.
 
 #include <array>
@@ -11,8 +12,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "Explain.h"
 #include "ReferenceRun.h"
 
 enum class Behaviour {
@@ -27,7 +28,8 @@ enum class Behaviour {
   kPrintQueue,   // choice 5
   kPrintArray,   // choice 6
   kBadChoice,    // a choice that is no number
-  kBadElement,   // an element that is no number
+  kBadElement,   // an element that is no number, its text left for the next choice
+  kPrompt,       // the menu's prompt before each choice
   kLayout,       // blank lines, blanks or tabs, several numbers a line, CRLF
   kEnd,          // the ending choice, the exit status, and standard error
 };
@@ -47,26 +49,36 @@ Weights readWeights(const std::string& path);
 // A weight or score as reports write it: "3", "2.5".
 std::string formatScore(double score);
 
-// The behaviour of a session's round (0-based, as run.steps counts them).
-Behaviour behaviourOfRound(const ReferenceRun& run, std::string_view input, std::size_t round);
+// The behaviour of a session's round (0-based, as run.steps counts them):
+// what it does, whatever its layout.
+Behaviour behaviourOfRound(const ReferenceRun& run, std::size_t round);
+
+// True when the round is a choice that reads the text an element before it
+// was not: it tries the element's behaviour too, which left the text there.
+bool readsTextOfBadElement(const ReferenceRun& run, std::size_t round);
+
+// True when a round's input is laid out other than one number a line: a
+// blank, a tab or a carriage return in it, or a line with nothing on it.
+// Such a round counts for layout as well as for what it does.
+bool unusualLayout(const ReferenceRun& run, std::string_view input, std::size_t round);
+
+// Every behaviour a round tries: what it does; the empty test too, which
+// a choice that is no number answers; the bad element whose text it reads;
+// and layout, when laid out unusually.
+std::vector<Behaviour> behavioursOfRound(const ReferenceRun& run, std::string_view input,
+                                         std::size_t round);
 
 // Which behaviours a session's rounds try.
 std::array<bool, kBehaviourCount> behavioursTried(const ReferenceRun& run, std::string_view input);
 
 // The session's input laid out plainly: one number a line, nothing blank,
 // the same rounds with the same answers, and its reference run; nothing
-// when it cannot be. A round laid out unusually is charged to layout only
-// when the program gets it right laid out plainly.
+// when it cannot be. A fault in a round laid out unusually is charged to
+// layout only when the program gets the round right laid out plainly.
 struct PlainSession {
   std::string input;
   ReferenceRun run;
 };
 std::optional<PlainSession> plainLayout(const ReferenceRun& run, std::string_view input);
-
-// The behaviour a failed run breaks: that of the round where its output
-// first parts from the reference's, or the end when only its exit status,
-// its standard error or its way of ending differs.
-Behaviour behaviourOfFailure(const ReferenceRun& run, std::string_view input,
-                             const Difference& difference);
 
 #endif

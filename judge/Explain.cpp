@@ -1,12 +1,12 @@
 #include "Explain.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <sstream>
 #include <vector>
 
 #include "Coverage.h"
+#include "RoundsRead.h"
 #include "TestQueueMenu.h"
 #include "Visible.h"
 
@@ -82,18 +82,6 @@ std::string situation(const TOura& queue) {
   return "with the queue holding " + std::to_string(count) +
          (count == 1 ? " element" : " elements") + ", front at slot " +
          std::to_string(queue.front) + " and rear at slot " + std::to_string(queue.rear);
-}
-
-// The length of an element's text at the start of text, as the element
-// module writes one ("%d": an optional minus, then digits with no leading
-// zero, within 32 bits), or 0 when none is there.
-std::size_t elementTextAt(std::string_view text) {
-  std::int32_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc()) return 0;
-  const auto length = static_cast<std::size_t>(end - text.data());
-  // Its own form alone: "007" and "-0" read as numbers, but are none.
-  return std::to_string(value) == text.substr(0, length) ? length : 0;
 }
 
 // The most bytes too many that are taken for the end of a round's answer.
@@ -221,5 +209,78 @@ std::string explainFailure(std::string_view input, const ReferenceRun& expected,
     text << "What your program wrote up to then was right. If it wrote more, that was held in a\n"
             "buffer and lost when it was stopped: flush standard output after each answer\n"
             "(fflush(stdout) in C, flush=True in Python) to see how far it really got.\n";
+  return text.str();
+}
+
+std::string explainCharge(std::string_view input, const ReferenceRun& expected,
+                          std::string_view actualOutput, const Charge& charge, bool strict) {
+  std::ostringstream text;
+  text << "The smallest session that shows it:\n" << quotedLines(input);
+  if (input.empty()) text << "  (no input at all)\n";
+  const RoundsRead read = readRounds(expected, actualOutput, strict);
+  if (charge.reason == ChargeReason::kPrompt)
+    text << "Before each choice your program prompts \"" << visible(read.prompt)
+         << "\", where the reference prompts \"" << visible(menu_text::kPrompt) << "\".\n";
+  text << "Round by round:\n";
+  const std::size_t charged = std::min(charge.round, expected.steps.size());
+  for (std::size_t index = 0; index < charged; ++index) {
+    const ReferenceStep& step = expected.steps[index];
+    const RoundRead& got = read.rounds[index];
+    text << "  " << index + 1 << ". after " << typed(input, step) << ", " << situation(step.before)
+         << ", the reference " << referenceDid(step);
+    if (index + 1 < charged || charge.reason == ChargeReason::kPrompt) {
+      text << (got.right ? "; so does your program.\n" : "; your program answers otherwise.\n");
+      continue;
+    }
+    switch (charge.reason) {
+      case ChargeReason::kAnswer: {
+        // The whole round, prompt and answer, as each wrote it.
+        const std::string_view want = stepOutput(expected, step);
+        const std::string theirs =
+            got.arrived ? std::string(read.prompt) + std::string(got.answer) : std::string();
+        text << "; your program " << (got.arrived ? programDid(got.answer) : "writes nothing")
+             << ".\n     expected: \"" << visible(want) << "\"\n     actual:   \""
+             << visible(theirs) << "\"" << (theirs.empty() ? " (nothing)" : "") << "\n";
+        std::size_t same = 0;
+        while (same < want.size() && same < theirs.size() && want[same] == theirs[same]) ++same;
+        text << "               "
+             << std::string(visible(std::string_view(theirs).substr(0, same)).size() + 1, ' ')
+             << "^ the first byte that differs\n";
+        break;
+      }
+      case ChargeReason::kQueue:
+        text << (got.right ? "; so does your program" : "") << ".\n     Charged here: after round "
+             << index + 1
+             << (charge.marker != 0 ? ", and an insert of " + std::to_string(charge.marker)
+                                    : std::string())
+             << ", your queue ";
+        if (charge.evidence)
+          text << probeVerb(charge.evidence->probe) << " as \"" << visible(charge.evidence->actual)
+               << "\" where the reference's " << probeVerb(charge.evidence->probe) << " as \""
+               << visible(charge.evidence->expected) << "\"";
+        else
+          text << "no longer answers as the reference's";
+        text << ": this round left it out of step, and later rounds show it.\n";
+        break;
+      case ChargeReason::kStopped:
+        text << ".\n     Charged here: the session cut just after this round and ended there "
+             << (charge.detail.empty() ? "does not end by itself" : "ends so: " + charge.detail)
+             << (index > 0 ? "; cut one round earlier, it ends by itself.\n" : ".\n");
+        break;
+      case ChargeReason::kEnd:
+        text << (got.right ? "; so does your program.\n" : ".\n");
+        text << "Then: " << charge.detail << ".\n";
+        break;
+      case ChargeReason::kPrompt:
+        break;
+    }
+    if (charge.reason == ChargeReason::kAnswer || charge.reason == ChargeReason::kQueue) {
+      text << "     queue before: " << describeQueue(step.before) << "\n";
+      text << "     queue after:  " << describeQueue(step.after) << "\n";
+    }
+  }
+  if (!strict && !expected.unwritten.empty())
+    text << "A slot that no insert has written may print any integer in choice 6: the expected\n"
+            "text shows the reference's 0 there, and any integer of yours passes.\n";
   return text.str();
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "Charges.h"
 #include "ReferenceRun.h"
 
 // Where a program's run first parts from the reference's. Unless strict,
@@ -36,5 +37,10 @@ std::string describeQueue(const TOura& queue);
 std::string explainFailure(std::string_view input, const ReferenceRun& expected,
                            std::string_view actualOutput, const std::string& how, bool strict,
                            bool killed = false);
+
+// A fault charged to a round (Charges.h) put into words: the session, its
+// rounds up to the one charged, and how the judge found the fault there.
+std::string explainCharge(std::string_view input, const ReferenceRun& expected,
+                          std::string_view actualOutput, const Charge& charge, bool strict);
 
 #endif

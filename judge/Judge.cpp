@@ -13,6 +13,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -21,10 +22,13 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <tuple>
 
+#include "Charges.h"
 #include "Explain.h"
 #include "Orphans.h"
 #include "ReferenceRun.h"
+#include "Report.h"
 #include "RunUsers.h"
 #include "Shrink.h"
 #include "Visible.h"
@@ -44,7 +48,8 @@ constexpr const char* kWritesToStderr = "it writes to standard error";
 std::string stderrQuoted(const RunResult& run) {
   if (run.errorBytes == 0) return "";
   return "Its standard error began (" + std::to_string(run.errorBytes) +
-         (run.errorBytes == 1 ? " byte" : " bytes") + " in all):\n" + quotedLines(run.errors, 5);
+         (run.errorBytes == 1 ? " byte" : " bytes") + " in all):\n" +
+         quotedLines(run.errors, kErrorLinesShown);
 }
 
 // A time in seconds, as a person says it: "20 s", "2.5 s".
@@ -63,34 +68,39 @@ std::string signalName(int signal) {
   return abbreviation ? std::string("SIG") + abbreviation : "signal " + std::to_string(signal);
 }
 
-Outcome compare(RunResult run, const ReferenceRun& expected, const JudgeSettings& settings) {
-  const RunLimits& limits = settings.limits;
-  Outcome outcome;
-  outcome.difference = firstDifference(expected, run.output, settings.strict);
+// How a run that did not exit by itself ended, as a verdict and its detail.
+std::pair<Verdict, std::string> howItStopped(const RunResult& run, const RunLimits& limits) {
   switch (run.ending) {
     case RunResult::Ending::NotStarted:
-      outcome.verdict = Verdict::Error;
-      outcome.detail = std::string("cannot be started: ") + std::strerror(run.value);
-      break;
+      return {Verdict::Error, std::string("cannot be started: ") + std::strerror(run.value)};
     case RunResult::Ending::CpuLimit:
-      outcome.verdict = Verdict::Timeout;
-      outcome.detail = "used " + std::to_string(limits.cpuTime.count()) + " ms of CPU time";
-      break;
+      return {Verdict::Timeout,
+              "used " + std::to_string(limits.cpuTime.count()) + " ms of CPU time"};
     case RunResult::Ending::TimedOut:
-      outcome.verdict = Verdict::Timeout;
-      outcome.detail = "waited " + wholeSeconds(limits.wallTime) + " without finishing";
-      break;
+      return {Verdict::Timeout, "waited " + wholeSeconds(limits.wallTime) + " without finishing"};
     case RunResult::Ending::OutputLimit:
-      outcome.verdict = Verdict::OutputLimit;
-      outcome.detail = "wrote more than " + std::to_string(limits.outputLimit) + " bytes";
-      break;
-    case RunResult::Ending::Signaled:
-      outcome.verdict = Verdict::Crash;
-      outcome.detail = "killed by " + signalName(run.value);
+      return {Verdict::OutputLimit,
+              "wrote more than " + std::to_string(limits.outputLimit) + " bytes"};
+    case RunResult::Ending::RunnerEnded:
+      return {Verdict::Crash, "it ended the process that started it"};
+    case RunResult::Ending::Signaled: {
+      std::string detail = "killed by " + signalName(run.value);
       if (run.memoryLimitHit)
-        outcome.detail += " at the memory limit: its processes held " +
-                          std::to_string(kRunMemoryBytes >> 20) + " MiB together";
+        detail += " at the memory limit: its processes held " +
+                  std::to_string(kRunMemoryBytes >> 20) + " MiB together";
+      return {Verdict::Crash, detail};
+    }
+    case RunResult::Ending::Exited:
       break;
+  }
+  return {Verdict::Pass, ""};
+}
+
+Outcome compare(RunResult run, const ReferenceRun& expected, const JudgeSettings& settings) {
+  Outcome outcome;
+  outcome.difference = firstDifference(expected, run.output, settings.strict);
+  std::tie(outcome.verdict, outcome.detail) = howItStopped(run, settings.limits);
+  switch (run.ending) {
     case RunResult::Ending::Exited:
       if (run.value != expected.status) {
         outcome.verdict = Verdict::Fail;
@@ -107,6 +117,8 @@ Outcome compare(RunResult run, const ReferenceRun& expected, const JudgeSettings
         outcome.detail += (outcome.detail.empty() ? "" : "; ") + std::string(kWritesToStderr);
       }
       break;
+    default:
+      break;
   }
   outcome.run = std::move(run);
   return outcome;
@@ -118,7 +130,9 @@ Outcome compare(RunResult run, const ReferenceRun& expected, const JudgeSettings
 // worker keeps to one: its runner and the runner's runs, which it starts,
 // inherit that, so the hand-overs between them wake a processor that is
 // already awake. Fewer workers are not pinned, so that two judges at once
-// do not crowd onto the same processors.
+// do not crowd onto the same processors. A failure of the judge's own (a
+// runner that ended, no descriptor left) stops every worker and is thrown
+// again once all have stopped: it is the teacher's, never a student's.
 void parallelFor(std::size_t count, int jobs, const std::function<void(std::size_t, int)>& work) {
   cpu_set_t allowed;
   std::vector<int> processors;
@@ -127,6 +141,8 @@ void parallelFor(std::size_t count, int jobs, const std::function<void(std::size
       if (CPU_ISSET(cpu, &allowed)) processors.push_back(cpu);
   const bool pin = static_cast<std::size_t>(jobs) == processors.size();
   std::atomic<std::size_t> next{0};
+  std::mutex guard;
+  std::exception_ptr failure;
   std::vector<std::thread> threads;
   for (int worker = 0; worker < jobs && static_cast<std::size_t>(worker) < count; ++worker)
     threads.emplace_back([&, worker] {
@@ -136,9 +152,16 @@ void parallelFor(std::size_t count, int jobs, const std::function<void(std::size
         CPU_SET(processors[worker], &one);
         pthread_setaffinity_np(pthread_self(), sizeof one, &one);
       }
-      for (std::size_t i; (i = next++) < count;) work(i, worker);
+      try {
+        for (std::size_t i; (i = next++) < count;) work(i, worker);
+      } catch (...) {
+        next = count;
+        const std::lock_guard<std::mutex> lock(guard);
+        if (!failure) failure = std::current_exception();
+      }
     });
   for (std::thread& thread : threads) thread.join();
+  if (failure) std::rethrow_exception(failure);
 }
 
 // The limit of a run's output: 1 MiB, or 16 times what it should write.
@@ -146,25 +169,6 @@ RunLimits limitsFor(const RunLimits& base, const ReferenceRun& expected) {
   RunLimits limits = base;
   limits.outputLimit = std::max<std::size_t>(std::size_t{1} << 20, 16 * expected.output.size());
   return limits;
-}
-
-// The behaviour a failed run breaks. A round laid out unusually (blank
-// lines, blanks, CRLF) is charged to layout only when the program passes it
-// with the session laid out plainly; else to what the round does. That
-// takes one more run, of failures in such rounds only.
-Behaviour failedBehaviour(const std::string& input, const ReferenceRun& expected,
-                          const Outcome& failed, ProgramRunner& runner,
-                          const JudgeSettings& settings, bool mayRun = true) {
-  const Behaviour behaviour = behaviourOfFailure(expected, input, failed.difference);
-  if (behaviour != Behaviour::kLayout || !mayRun) return behaviour;
-  const std::optional<PlainSession> plain = plainLayout(expected, input);
-  if (!plain) return behaviour;
-  const Outcome again = compare(runner.run(plain->input, limitsFor(settings.limits, plain->run)),
-                                plain->run, settings);
-  if (again.verdict == Verdict::Pass || again.difference.same ||
-      again.difference.step != failed.difference.step)
-    return behaviour;
-  return behaviourOfFailure(plain->run, plain->input, again.difference);
 }
 
 // A shrunk session must ask only what its session asked: a default one
@@ -186,21 +190,53 @@ bool admissible(const ReferenceRun& run, const Session& original, const Referenc
   }
 }
 
+// The CPU time a run counts against a budget: a run that waited counts
+// the time it waited, which a loaded machine does not change either.
+long long budgetSpent(const RunResult& run, const RunLimits& limits) {
+  return run.ending == RunResult::Ending::TimedOut ? limits.wallTime.count() : run.cpuMilliseconds;
+}
+
+// What charging asks of a program, run by runner; the CPU time of its runs
+// is added to spent when given.
+ChargeContext chargeContext(ProgramRunner& runner, const JudgeSettings& settings,
+                            std::function<const ProbeTrust&()> trust, long long* spent = nullptr) {
+  ChargeContext context;
+  context.strict = settings.strict;
+  context.allowStderr = settings.allowStderr;
+  context.run = [&runner, &settings, spent](const std::string& input,
+                                            const ReferenceRun& reference) {
+    const RunLimits limits = limitsFor(settings.limits, reference);
+    RunResult run = runner.run(input, limits);
+    if (spent != nullptr) *spent += budgetSpent(run, limits);
+    return run;
+  };
+  context.trust = std::move(trust);
+  context.howItEnded = [&settings](const RunResult& run) {
+    return howItStopped(run, settings.limits).second;
+  };
+  return context;
+}
+
+// The charge a behaviour gets in a session's run, if it gets one.
+using ChargeOf = std::function<std::optional<Charge>(
+    const std::string& input, const ReferenceRun& reference, const RunResult& run)>;
+
 // Shrinks a failing session and explains it. detail becomes the shrunk
 // session's own, so that the summary line and the explanation speak of the
-// same session and round. With a behaviour, the shrunk session must still
-// fail that behaviour.
+// same session and round. With chargeOf, the shrunk session must still be
+// charged to its behaviour, and the explanation starts where it is.
 Counterexample shrinkAndExplain(const Session& session, const Outcome& failed,
                                 const ReferenceRun& expected, ProgramRunner& runner,
-                                const JudgeSettings& settings, std::optional<Behaviour> behaviour,
-                                std::string* detail,
-                                const std::function<bool()>& outOfTime = nullptr) {
+                                const JudgeSettings& settings, std::string* detail,
+                                const std::function<bool()>& outOfTime,
+                                const ChargeOf& chargeOf = nullptr,
+                                std::optional<Charge> charge = std::nullopt) {
   Outcome last = failed;
   std::string input = session.input;
   Counterexample example;
   example.session = session.name;
   example.kind = session.kind;
-  if (settings.shrink && !(outOfTime && outOfTime())) {
+  if (settings.shrink && !outOfTime()) {
     long long cpuSpent = 0;  // by the tries, which a loaded machine does not stretch
     // The session's ending stays as it is; what comes before it shrinks.
     const std::size_t endingBegin = expected.steps.back().input.begin;
@@ -211,27 +247,26 @@ Counterexample shrinkAndExplain(const Session& session, const Outcome& failed,
       if (!admissible(reference, session, expected)) return false;
       const RunLimits limits = limitsFor(settings.limits, reference);
       Outcome outcome = compare(runner.run(candidate, limits), reference, settings);
-      // A try that waited counts the time it waited, which a loaded machine
-      // does not change either.
-      cpuSpent += outcome.run.ending == RunResult::Ending::TimedOut ? limits.wallTime.count()
-                                                                    : outcome.run.cpuMilliseconds;
+      cpuSpent += budgetSpent(outcome.run, limits);
       // It must fail the same way: a crash stays a crash, and a timeout a
       // timeout, each try with a timeout of its own.
       if (outcome.verdict != failed.verdict) return false;
-      if (behaviour &&
-          failedBehaviour(candidate, reference, outcome, runner, settings) != *behaviour)
-        return false;
+      std::optional<Charge> charged;
+      if (chargeOf && !(charged = chargeOf(candidate, reference, outcome.run))) return false;
       last = std::move(outcome);
+      charge = std::move(charged);
       return true;
     };
     const auto started = std::chrono::steady_clock::now();
     const auto spent = [&] {
       // Past the program's time, no try is left.
-      if (outOfTime && outOfTime()) return settings.shrinkTime;
+      if (outOfTime()) return settings.shrinkTime;
       return std::chrono::milliseconds(cpuSpent);
     };
-    const Shrunk shrunk =
-        shrinkSession(body, ending, stillFails, {4000, settings.shrinkTime, spent});
+    const ShrinkBudget budget{4000, settings.shrinkTime, spent, [](const std::string& candidate) {
+                                return elementTexts(runReference(candidate), candidate);
+                              }};
+    const Shrunk shrunk = shrinkSession(body, ending, stillFails, budget);
     example.shrinkMilliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(
                                      std::chrono::steady_clock::now() - started)
                                      .count();
@@ -243,6 +278,7 @@ Counterexample shrinkAndExplain(const Session& session, const Outcome& failed,
       input = session.input;
       last = failed;
       example.minimal = false;
+      if (chargeOf) charge = chargeOf(input, expected, failed.run);
     }
     example.shrunk = input.size() < session.input.size();
   }
@@ -250,21 +286,30 @@ Counterexample shrinkAndExplain(const Session& session, const Outcome& failed,
   example.input = input;
   example.expected = reference.output;
   example.actual = last.run.output;
+  example.errors = last.run.errors;
   example.expectedStatus = reference.status;
   if (last.run.ending == RunResult::Ending::Exited) example.actualStatus = last.run.value;
   example.step = last.difference.step;
-  std::string how = last.verdict == Verdict::Fail && last.run.value != reference.status
-                        ? "your program exits with status " + std::to_string(last.run.value) +
-                              ", the reference with " + std::to_string(reference.status)
-                    : last.verdict == Verdict::Fail ? ""
-                                                    : last.detail;
-  if (last.verdict == Verdict::Fail && last.run.errorBytes > 0 && !settings.allowStderr)
-    how += (how.empty() ? "" : "; and ") + std::string("your program writes to standard error, ") +
-           "where the exercise writes nothing (--allow-stderr lets it)";
   const bool killed = last.run.ending != RunResult::Ending::Exited;
-  example.explanation =
-      explainFailure(input, reference, last.run.output, how, settings.strict, killed) +
-      stderrQuoted(last.run);
+  if (charge) {
+    example.step = charge->round;
+    example.explanation =
+        explainCharge(input, reference, last.run.output, *charge, settings.strict) +
+        stderrQuoted(last.run);
+  } else {
+    std::string how = last.verdict == Verdict::Fail && last.run.value != reference.status
+                          ? "your program exits with status " + std::to_string(last.run.value) +
+                                ", the reference with " + std::to_string(reference.status)
+                      : last.verdict == Verdict::Fail ? ""
+                                                      : last.detail;
+    if (last.verdict == Verdict::Fail && last.run.errorBytes > 0 && !settings.allowStderr)
+      how += (how.empty() ? "" : "; and ") +
+             std::string("your program writes to standard error, ") +
+             "where the exercise writes nothing (--allow-stderr lets it)";
+    example.explanation =
+        explainFailure(input, reference, last.run.output, how, settings.strict, killed) +
+        stderrQuoted(last.run);
+  }
   *detail = last.detail;
   return example;
 }
@@ -295,20 +340,50 @@ struct ProgramClock {
   }
 };
 
-// A program's marks: each behaviour that some session tries passes unless a
-// session's first difference fell in it; one that could not run passes none.
-void markBehaviours(ProgramVerdict* verdict,
-                    const std::array<std::size_t, kBehaviourCount>& failedSessions,
-                    const std::array<std::size_t, kBehaviourCount>& tried, const Weights& weights,
-                    bool ran) {
+// What a program's sessions showed of each behaviour: how many try it,
+// are charged with it, and judged it right; and the first session charged
+// with each, with how its run went and the charge.
+struct Tally {
+  std::array<std::size_t, kBehaviourCount> tried{};
+  std::array<std::size_t, kBehaviourCount> charged{};
+  std::array<std::size_t, kBehaviourCount> right{};
+  std::array<std::size_t, kBehaviourCount> firstOf;
+  std::array<Outcome, kBehaviourCount> outcomeOf;
+  std::array<std::optional<Charge>, kBehaviourCount> chargeOf;
+
+  Tally() { firstOf.fill(SIZE_MAX); }
+
+  void add(std::size_t session, const SessionMarks& marks, const Outcome& outcome) {
+    for (std::size_t b = 0; b < kBehaviourCount; ++b) {
+      tried[b] += marks.tried[b] ? 1 : 0;
+      right[b] += marks.right[b] ? 1 : 0;
+    }
+    for (const Charge& charge : marks.charges) {
+      const auto b = static_cast<std::size_t>(charge.behaviour);
+      ++charged[b];
+      if (session < firstOf[b]) {
+        firstOf[b] = session;
+        outcomeOf[b] = outcome;
+        chargeOf[b] = charge;
+      }
+    }
+  }
+};
+
+// A program's marks, worked out after its verdict: each behaviour that some
+// session tries passes when no session was charged with it and one judged
+// it right; one that could not run, or was never judged, passes none.
+void markBehaviours(ProgramVerdict* verdict, const Tally& tally,
+                    const std::array<std::size_t, kBehaviourCount>& tried, const Weights& weights) {
+  const bool ran = verdict->verdict != Verdict::Error && verdict->verdict != Verdict::CompileError;
   verdict->scored = true;
   verdict->score = 0;
   verdict->maxScore = 0;
   for (std::size_t b = 0; b < kBehaviourCount; ++b) {
     BehaviourResult& result = verdict->behaviours[b];
     result.sessions = tried[b];
-    result.failed = failedSessions[b];
-    result.passed = ran && result.failed == 0;
+    result.failed = tally.charged[b];
+    result.passed = ran && result.failed == 0 && tally.right[b] > 0;
     result.weight = weights[b];
     if (tried[b] == 0) continue;
     verdict->maxScore += result.weight;
@@ -423,36 +498,27 @@ std::vector<ProgramVerdict> judgeSubmissions(const std::vector<Submission>& subm
   if (builds)
     parallelFor(count, jobs, [&](std::size_t p, int worker) {
       if (verdicts[p].verdict == Verdict::Error || !sourceLanguage(programs[p])) return;
-      try {
-        const Built built =
-            builds->build(programs[p], p, settings.build, runsPlan, users.of(worker));
-        programs[p] = built.program;
-        if (built.program.empty()) {
-          verdicts[p].verdict = Verdict::CompileError;
-          verdicts[p].detail = "it does not compile";
-          verdicts[p].compileErrors = built.diagnostics;
-        }
-      } catch (const std::exception& error) {
-        verdicts[p].verdict = Verdict::Error;
-        verdicts[p].detail = std::string("it cannot be built: ") + error.what();
+      const Built built = builds->build(programs[p], p, settings.build, runsPlan, users.of(worker));
+      programs[p] = built.program;
+      if (built.program.empty()) {
+        verdicts[p].verdict = Verdict::CompileError;
+        verdicts[p].detail = "it does not compile";
+        verdicts[p].compileErrors = built.diagnostics;
       }
     });
   const auto built = std::chrono::steady_clock::now();
   // What each program's failing sessions were: the first of all
-  // (firstFailure), and the first of each behaviour, each with how it went;
-  // the rest are counted.
-  struct Failures {
-    Outcome firstOutcome;
-    std::array<std::size_t, kBehaviourCount> firstOf;
-    std::array<Outcome, kBehaviourCount> outcomeOf;
-    std::array<std::size_t, kBehaviourCount> count{};
-  };
-  std::vector<Failures> failures(count);
+  // (firstFailure) with how it went; and when marked, what every session
+  // showed of each behaviour (its tally).
+  std::vector<Outcome> firstOutcomes(count);
+  std::vector<Tally> tallies(count);
   std::vector<std::atomic<std::size_t>> firstFailure(count);
   std::vector<ProgramClock> clocks(count);
+  // Which probes tell of each program's queue, found once when first needed.
+  std::vector<std::once_flag> trustFound(count);
+  std::vector<ProbeTrust> trusts(count);
   const auto outOfTime = [&](std::size_t p) { return clocks[p].outOfTime(settings.programTime); };
   for (std::size_t p = 0; p < count; ++p) {
-    failures[p].firstOf.fill(SIZE_MAX);
     firstFailure[p] = sessions.size();
     if (verdicts[p].verdict != Verdict::Pass) {
       firstFailure[p] = 0;
@@ -462,6 +528,18 @@ std::vector<ProgramVerdict> judgeSubmissions(const std::vector<Submission>& subm
       firstFailure[p] = 0;
     }
   }
+  // How charging runs program p, on runner.
+  const auto contextFor = [&](std::size_t p, ProgramRunner& runner, long long* spent) {
+    return chargeContext(
+        runner, settings,
+        [&, p, spent]() -> const ProbeTrust& {
+          std::call_once(trustFound[p], [&] {
+            trusts[p] = probeTrust(chargeContext(runner, settings, {}, spent));
+          });
+          return trusts[p];
+        },
+        spent);
+  };
 
   // Program-major order: the workers share out one program's sessions,
   // then the next program's, so that each worker keeps one runner (one
@@ -483,48 +561,35 @@ std::vector<ProgramVerdict> judgeSubmissions(const std::vector<Submission>& subm
       return;
     }
     clocks[p].start();
-    Outcome outcome;
-    Behaviour behaviour = Behaviour::kEnd;
-    try {
-      Current& mine = current[worker];
-      if (mine.program != p || !mine.runner) {
-        mine.runner.reset();  // the last program's sandbox ends first
-        mine.runner = std::make_unique<ProgramRunner>(programs[p], runsPlan, users.of(worker));
-        mine.program = p;
-      }
-      const RunLimits limits = limitsFor(settings.limits, reference(s));
-      outcome = compare(mine.runner->run(sessions[s].input, limits), reference(s), settings);
-      if (outcome.verdict == Verdict::Timeout) clocks[p].timedOut = true;
-      if (settings.score && outcome.verdict != Verdict::Pass)
-        behaviour = failedBehaviour(sessions[s].input, reference(s), outcome, *mine.runner,
-                                    settings, !outOfTime(p));
-    } catch (const std::exception& error) {
-      outcome.verdict = Verdict::Error;
-      outcome.detail = error.what();
+    Current& mine = current[worker];
+    if (mine.program != p || !mine.runner) {
+      mine.runner.reset();  // the last program's sandbox ends first
+      mine.runner = std::make_unique<ProgramRunner>(programs[p], runsPlan, users.of(worker));
+      mine.program = p;
     }
+    const RunLimits limits = limitsFor(settings.limits, reference(s));
+    Outcome outcome = compare(mine.runner->run(sessions[s].input, limits), reference(s), settings);
+    if (outcome.verdict == Verdict::Timeout) clocks[p].timedOut = true;
+    SessionMarks marks;
+    if (settings.score)
+      marks = outcome.verdict == Verdict::Pass
+                  ? passedSession(reference(s), sessions[s].input)
+                  : chargeSession(sessions[s].input, reference(s), outcome.run,
+                                  contextFor(p, *mine.runner, nullptr));
     const std::lock_guard<std::mutex> lock(guard);
     ProgramVerdict& verdict = verdicts[p];
     verdict.cpuMilliseconds = std::max(verdict.cpuMilliseconds, outcome.run.cpuMilliseconds);
     verdict.wallMilliseconds = std::max(verdict.wallMilliseconds, outcome.run.wallMilliseconds);
     verdict.maxResidentKib = std::max(verdict.maxResidentKib, outcome.run.maxResidentKib);
-    if (outcome.verdict == Verdict::Pass) return;
-    Failures& failed = failures[p];
-    if (settings.score && outcome.verdict != Verdict::Error) {
-      const auto b = static_cast<std::size_t>(behaviour);
-      ++failed.count[b];
-      if (s < failed.firstOf[b]) {
-        failed.firstOf[b] = s;
-        failed.outcomeOf[b] = outcome;
-      }
-    }
-    if (s < firstFailure[p]) {
+    if (settings.score) tallies[p].add(s, marks, outcome);
+    if (outcome.verdict != Verdict::Pass && s < firstFailure[p]) {
       firstFailure[p] = s;
-      failed.firstOutcome = std::move(outcome);
+      firstOutcomes[p] = std::move(outcome);
     }
   });
 
   // Then each failing program's first failing session is shrunk, and when
-  // marked, the first of each behaviour it fails.
+  // marked, the first session charged with each behaviour it fails.
   current.clear();
   parallelFor(count, jobs, [&](std::size_t p, int worker) {
     ProgramVerdict& verdict = verdicts[p];
@@ -537,44 +602,47 @@ std::vector<ProgramVerdict> judgeSubmissions(const std::vector<Submission>& subm
                                          : std::min(firstFailure[p] + 1, sessions.size());
     verdict.failedSession = firstFailure[p];
     const bool ran = verdict.verdict != Verdict::Error && verdict.verdict != Verdict::CompileError;
-    if (settings.score) markBehaviours(&verdict, failures[p].count, tried, settings.weights, ran);
-    if (!ran) {  // it could not run at all
-      verdict.sessionsRun = 0;
+    if (ran && firstFailure[p] < sessions.size()) {
+      verdict.failedSessionName = sessions[firstFailure[p]].name;
+      verdict.verdict = firstOutcomes[p].verdict;
+      verdict.detail = firstOutcomes[p].detail;
+    }
+    if (settings.score) markBehaviours(&verdict, tallies[p], tried, settings.weights);
+    if (verdict.verdict == Verdict::Error || verdict.verdict == Verdict::CompileError) {
+      verdict.sessionsRun = 0;  // it could not run at all
       verdict.failedSession = sessions.size();
       return;
     }
     if (firstFailure[p] == sessions.size()) return;
     const std::size_t s = firstFailure[p];
-    verdict.failedSessionName = sessions[s].name;
-    const Outcome& failed = failures[p].firstOutcome;
-    verdict.verdict = failed.verdict;
-    verdict.detail = failed.detail;
-    if (failed.verdict == Verdict::Error) return;
     const auto mine = [&] { return outOfTime(p); };
-    try {
-      ProgramRunner runner(programs[p], runsPlan, users.of(worker));
-      if (!settings.score) {
-        verdict.counterexample = shrinkAndExplain(sessions[s], failed, reference(s), runner,
-                                                  settings, std::nullopt, &verdict.detail, mine);
-        return;
+    ProgramRunner runner(programs[p], runsPlan, users.of(worker));
+    const Tally& tally = tallies[p];
+    // The first failing session is its behaviours' first too: the
+    // counterexample of the first charged in it is the program's.
+    for (std::size_t b = 0; b < kBehaviourCount && settings.score; ++b) {
+      const std::size_t at = tally.firstOf[b];
+      if (at == SIZE_MAX) continue;
+      long long spent = 0;
+      const ChargeOf chargeOf = [&, b](const std::string& input, const ReferenceRun& reference,
+                                       const RunResult& run) -> std::optional<Charge> {
+        const SessionMarks marks =
+            chargeSession(input, reference, run, contextFor(p, runner, &spent));
+        const Charge* charge = marks.chargeOf(static_cast<Behaviour>(b));
+        return charge ? std::optional<Charge>(*charge) : std::nullopt;
+      };
+      std::string detail;
+      verdict.behaviours[b].counterexample =
+          shrinkAndExplain(sessions[at], tally.outcomeOf[b], reference(at), runner, settings,
+                           &detail, mine, chargeOf, tally.chargeOf[b]);
+      if (at == s && !verdict.counterexample) {
+        verdict.counterexample = verdict.behaviours[b].counterexample;
+        verdict.detail = detail;
       }
-      // The first failing session is its behaviour's first too: its
-      // counterexample is the program's.
-      for (std::size_t b = 0; b < kBehaviourCount; ++b) {
-        const std::size_t at = failures[p].firstOf[b];
-        if (at == SIZE_MAX) continue;
-        std::string detail;
-        verdict.behaviours[b].counterexample =
-            shrinkAndExplain(sessions[at], failures[p].outcomeOf[b], reference(at), runner,
-                             settings, static_cast<Behaviour>(b), &detail, mine);
-        if (at == s) {
-          verdict.counterexample = verdict.behaviours[b].counterexample;
-          verdict.detail = detail;
-        }
-      }
-    } catch (const std::exception& error) {
-      verdict.detail += std::string("; it could not be shrunk: ") + error.what();
     }
+    if (!verdict.counterexample)
+      verdict.counterexample = shrinkAndExplain(sessions[s], firstOutcomes[p], reference(s), runner,
+                                                settings, &verdict.detail, mine);
   });
   for (ProgramVerdict& verdict : verdicts)
     if (verdict.sessionsLeftOut > 0)

@@ -30,7 +30,8 @@ struct Counterexample {
   std::string actual;
   int expectedStatus = 0;
   std::optional<int> actualStatus;  // none when it did not exit by itself
-  std::size_t step = 0;             // the 1-based round where the outputs part
+  std::string errors;               // what the program wrote to standard error, its first part
+  std::size_t step = 0;             // the 1-based round charged, or where the outputs part
   std::string explanation;
   std::size_t shrinkTries = 0;
   long long shrinkMilliseconds = 0;
@@ -43,7 +44,7 @@ struct BehaviourResult {
   bool passed = true;
   double weight = 1;
   std::size_t sessions = 0;                      // the sessions that try it
-  std::size_t failed = 0;                        // those whose first difference falls in it
+  std::size_t failed = 0;                        // those charged with it (Charges.h)
   std::optional<Counterexample> counterexample;  // its first failing session, shrunk
 
   double mark() const { return passed ? weight : 0; }

@@ -554,7 +554,11 @@ RunResult ProgramRunner::run(std::string_view input, const RunLimits& limits) {
   if (!report) {
     // A runner that does not answer is ended; the next run starts another.
     stop();
-    if (!stopped) throw std::runtime_error("the runner for " + program_ + " ended unexpectedly");
+    // Only a run of the runner's own user, outside the sandbox, can end it:
+    // elsewhere a runner that ended is the judge's failure.
+    if (!stopped && (!plan_.bwrap.empty() || runUser_ != 0))
+      throw std::runtime_error("the runner for " + program_ + " ended unexpectedly");
+    if (!stopped) stopped = RunResult::Ending::RunnerEnded;
   }
   result.cpuMilliseconds = report ? report->cpuMicroseconds / 1000 : 0;
   result.maxResidentKib = report ? report->maxResidentKib : 0;

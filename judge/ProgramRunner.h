@@ -84,6 +84,7 @@ struct RunResult {
     OutputLimit,  // killed for writing more than the limit
     NotStarted,   // value: errno of the failed start
     CpuLimit,     // killed at the CPU-time limit
+    RunnerEnded,  // it ended the runner that started it (runs of the runner's user only)
   };
   Ending ending = Ending::Exited;
   int value = 0;

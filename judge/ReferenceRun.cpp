@@ -4,6 +4,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "StreamText.h"
 #include "TestQueueMenu.h"
 
 namespace {
@@ -52,3 +53,18 @@ ReferenceRun runReference(std::string_view input) {
 }
 
 int elementCount(const TOura& queue) { return (queue.rear - queue.front + QSIZE) % QSIZE; }
+
+std::vector<ByteSpan> elementTexts(const ReferenceRun& run, std::string_view input) {
+  std::vector<ByteSpan> texts;
+  for (const ReferenceStep& step : run.steps) {
+    if (step.outcome != RoundOutcome::kInserted && step.outcome != RoundOutcome::kRefusedFull)
+      continue;
+    // The element is the round's last word: its choice comes first.
+    std::size_t end = std::min(step.input.end, input.size());
+    while (end > step.input.begin && isWhiteSpace(input[end - 1])) --end;
+    std::size_t begin = end;
+    while (begin > step.input.begin && !isWhiteSpace(input[begin - 1])) --begin;
+    texts.push_back({begin, end});
+  }
+  return texts;
+}

@@ -40,6 +40,9 @@ struct ReferenceRun {
 
 ReferenceRun runReference(std::string_view input);
 
+// Where each element that an insert read stands in the session's input.
+std::vector<ByteSpan> elementTexts(const ReferenceRun& run, std::string_view input);
+
 // How many elements the queue holds.
 int elementCount(const TOura& queue);
 

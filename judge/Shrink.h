@@ -3,13 +3,18 @@
 
 // Makes a failing session small: drops lines, then characters, then makes
 // numbers smaller, for as long as it still fails, and ends 1-minimal by
-// lines: without any one of its lines, it no longer fails. A budget of
-// tries and of time bounds it; past either, what it has is the result.
+// lines: without any one of its lines, it no longer fails. Elements stay
+// distinct as they shrink (1, 2, 3 rather than 0, 0, 0), so that what came
+// out where still shows. A budget of tries and of time bounds it; past
+// either, what it has is the result.
 
 #include <chrono>
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "MenuRound.h"
 
 // True when this input still shows the difference.
 using StillFails = std::function<bool(const std::string& input)>;
@@ -27,6 +32,8 @@ struct ShrinkBudget {
   // shrinking began. The judge counts its tries' CPU time, which a loaded
   // machine does not stretch.
   std::function<std::chrono::milliseconds()> spent;
+  // Where the elements stand in an input; none when not given.
+  std::function<std::vector<ByteSpan>(const std::string& input)> elements;
 };
 
 // body is shrunk; ending (the line that ends the session) is kept after it.
