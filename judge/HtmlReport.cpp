@@ -39,6 +39,16 @@ mark { background: var(--mark); color: inherit; outline: 2px solid currentColor;
 // the end) as ·, a line end as ⏎ and a new line, other unprintable bytes
 // as \xNN; mark, when within text, is the first differing byte's place,
 // and missingLineEnd says a line end was due there.
+// The first most lines of text.
+std::string_view firstLines(std::string_view text, std::size_t most) {
+  std::size_t end = 0;
+  for (std::size_t line = 0; line < most && end < text.size(); ++line) {
+    const std::size_t lineEnd = text.find('\n', end);
+    end = lineEnd == std::string_view::npos ? text.size() : lineEnd + 1;
+  }
+  return text.substr(0, end);
+}
+
 std::string shown(std::string_view text, std::size_t mark = std::string::npos,
                   bool missingLineEnd = false) {
   std::string html;
@@ -200,17 +210,24 @@ void writeStudentReport(std::ostream& out, const ProgramVerdict& v, Feedback fee
     }
     out << "</tbody>\n</table></div>\n";
   }
-  if (feedback != Feedback::kVerdict)
-    for (std::size_t b = 0; b < kBehaviourCount; ++b) {
-      const BehaviourResult& result = v.behaviours[b];
-      if (!result.counterexample) continue;
-      const auto behaviour = static_cast<Behaviour>(b);
-      out << "<section aria-labelledby=\"" << behaviourId(behaviour) << "\">\n<h2 id=\""
-          << behaviourId(behaviour) << "\">" << behaviourId(behaviour) << ": it "
-          << behaviourMeaning(behaviour) << "</h2>\n<p>It goes wrong in " << result.failed << " of "
-          << result.sessions << " sessions. The smallest one found:</p>\n";
-      drawSession(out, *result.counterexample, feedback, strict);
-      out << "</section>\n";
-    }
+  for (std::size_t b = 0; b < kBehaviourCount; ++b) {
+    const BehaviourResult& result = v.behaviours[b];
+    if (!result.counterexample) continue;
+    // At every level the program's own words on standard error show.
+    const std::string& errors = result.counterexample->errors;
+    if (feedback == Feedback::kVerdict && errors.empty()) continue;
+    const auto behaviour = static_cast<Behaviour>(b);
+    out << "<section aria-labelledby=\"" << behaviourId(behaviour) << "\">\n<h2 id=\""
+        << behaviourId(behaviour) << "\">" << behaviourId(behaviour) << ": it "
+        << behaviourMeaning(behaviour) << "</h2>\n<p>It goes wrong in " << result.failed << " of "
+        << result.sessions << " sessions."
+        << (feedback == Feedback::kVerdict ? "" : " The smallest one found:") << "</p>\n";
+    if (feedback != Feedback::kVerdict) drawSession(out, *result.counterexample, feedback, strict);
+    if (!errors.empty())
+      out << "<p>What your program wrote to standard error (its first " << kErrorLinesShown
+          << " lines at most):</p><pre class=\"errors\">"
+          << shown(firstLines(errors, kErrorLinesShown)) << "</pre>\n";
+    out << "</section>\n";
+  }
   out << "</main>\n</body>\n</html>\n";
 }

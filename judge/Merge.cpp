@@ -25,6 +25,7 @@ std::optional<Counterexample> counterexampleFrom(const JsonValue& value) {
   c.input = value["input"].asString();
   c.expected = value["expected"].asString();
   c.actual = value["actual"].asString();
+  c.errors = value["errors"].asString();
   c.expectedStatus = static_cast<int>(integer(value["expected_status"]));
   if (!value["actual_status"].isNull())
     c.actualStatus = static_cast<int>(integer(value["actual_status"]));

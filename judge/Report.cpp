@@ -58,7 +58,8 @@ void writeJsonCounterexample(std::ostream& out, const std::optional<Counterexamp
       << indent << "  \"session\": " << jsonString(c.session) << in << "\"kind\": \""
       << kindName(c.kind) << "\"" << in << "\"input\": " << jsonString(c.input) << in
       << "\"expected\": " << jsonString(c.expected) << in << "\"actual\": " << jsonString(c.actual)
-      << in << "\"expected_status\": " << c.expectedStatus << in
+      << in << "\"errors\": " << jsonString(c.errors) << in
+      << "\"expected_status\": " << c.expectedStatus << in
       << "\"actual_status\": " << (c.actualStatus ? std::to_string(*c.actualStatus) : "null") << in
       << "\"step\": " << c.step << in << "\"shrunk\": " << (c.shrunk ? "true" : "false") << in
       << "\"minimal\": " << (c.minimal ? "true" : "false") << in
@@ -114,7 +115,21 @@ std::string failedBehaviours(const ProgramVerdict& verdict) {
   return ids;
 }
 
+std::string errorsQuoted(const Counterexample& example) {
+  if (example.errors.empty()) return "";
+  return "What your program wrote to standard error (its first " +
+         std::to_string(kErrorLinesShown) + " lines at most):\n" +
+         quotedLines(example.errors, kErrorLinesShown);
+}
+
 std::string failureFeedback(const Counterexample& example, Feedback feedback) {
+  // The program's own words on standard error are the student's: shown at
+  // every level (the full explanation quotes them already).
+  if (feedback == Feedback::kFull) return example.explanation;
+  return failureShown(example, feedback) + errorsQuoted(example);
+}
+
+std::string failureShown(const Counterexample& example, Feedback feedback) {
   switch (feedback) {
     case Feedback::kFull:
       return example.explanation;

@@ -54,8 +54,13 @@ void writeGradebook(std::ostream& out, const JudgeSummary& summary);
 // Gradescope's results.json for the one program judged.
 void writeGradescopeResults(std::ostream& out, const JudgeSummary& summary);
 
-// What a student is shown of one failure, as feedback allows.
+// What a student is shown of one failure, as feedback allows, and what
+// their program wrote to standard error, at every level.
 std::string failureFeedback(const Counterexample& example, Feedback feedback);
+std::string failureShown(const Counterexample& example, Feedback feedback);
+// The first lines of a failing run's standard error, quoted; "" when none.
+constexpr std::size_t kErrorLinesShown = 20;
+std::string errorsQuoted(const Counterexample& example);
 // The failed behaviours' ids, separated by spaces.
 std::string failedBehaviours(const ProgramVerdict& verdict);
 
