@@ -20,7 +20,8 @@ std::vector<std::string> roundIds(const std::string& input) {
   const ReferenceRun run = runReference(input);
   std::vector<std::string> ids;
   for (std::size_t round = 0; round < run.steps.size(); ++round)
-    ids.emplace_back(behaviourId(behaviourOfRound(run, input, round)));
+    ids.push_back(std::string(behaviourId(behaviourOfRound(run, round))) +
+                  (unusualLayout(run, input, round) ? "+layout" : ""));
   return ids;
 }
 
@@ -51,10 +52,12 @@ INSTANTIATE_TEST_SUITE_P(
         RoundsCase{"NoNumbers",
                    "0\nx\n3\ny\n9\n",
                    {"create", "bad-choice", "bad-element", "bad-choice", "end"}},
-        // A line with nothing on it, blanks, several numbers a line, CRLF.
+        // A line with nothing on it, blanks, several numbers a line, CRLF:
+        // each round counts for layout as well.
         RoundsCase{"Layout",
                    "0\n\n1\n3 4\n 2\n5\r\n6\n9\n",
-                   {"create", "layout", "layout", "layout", "layout", "print-array", "end"}},
+                   {"create", "empty-test+layout", "insert+layout", "full-test+layout",
+                    "print-queue+layout", "print-array", "end"}},
         // An insert's line end is the next round's: not a blank line.
         RoundsCase{"AfterAnInsert", "0\n3\n4\n1\n9\n", {"create", "insert", "empty-test", "end"}},
         RoundsCase{"AtOnceTheEnd", "7\n", {"end"}}),

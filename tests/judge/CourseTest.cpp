@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "Behaviours.h"
 #include "ChildProcess.h"
 #include "JsonReader.h"
 #include "JudgeCommand.h"
@@ -134,7 +135,7 @@ TEST_F(AClassFolder, GetsAGradebookRowPerStudentInNameOrder) {
     const std::vector<std::string> fields = fieldsOf(rows[i + 1]);
     ASSERT_EQ(fields.size(), 5u) << rows[i + 1];
     EXPECT_EQ(fields[0], names[i]);
-    EXPECT_EQ(fields[3], "14") << rows[i + 1];
+    EXPECT_EQ(fields[3], std::to_string(kBehaviourCount)) << rows[i + 1];
   }
 }
 
@@ -160,7 +161,8 @@ TEST_P(Marks, MatchWhatEachProgramGetsRightAndWrong) {
             ? 0
             : 1 + static_cast<int>(std::count(fields[4].begin(), fields[4].end(), ' '));
     const bool ran = std::string(want.verdict) == "pass" || std::string(want.verdict) == "fail";
-    EXPECT_EQ(fields[2], std::to_string(ran ? 14 - failedCount : 0)) << row;
+    EXPECT_EQ(fields[2], std::to_string(ran ? static_cast<int>(kBehaviourCount) - failedCount : 0))
+        << row;
     return;
   }
   ADD_FAILURE() << "no row for " << want.student;
@@ -168,7 +170,7 @@ TEST_P(Marks, MatchWhatEachProgramGetsRightAndWrong) {
 
 const char kEveryId[] =
     "create empty-test full-test insert insert-full remove remove-empty wrap-around print-queue "
-    "print-array bad-choice bad-element layout end";
+    "print-array bad-choice bad-element prompt layout end";
 
 INSTANTIATE_TEST_SUITE_P(
     Students, Marks,
@@ -235,7 +237,7 @@ TEST_F(AClassFolder, WritesAReportPerStudentThatDrawsEachFailedBehaviour) {
 
 TEST_F(AClassFolder, NamesEachJunitSuiteForItsStudentWithACaseABehaviour) {
   const std::string xml = readAll(folder_ + "/report.xml");
-  EXPECT_NE(xml.find("<testsuite name=\"bob\" tests=\"14\" failures=\"2\""), std::string::npos)
+  EXPECT_NE(xml.find("<testsuite name=\"bob\" tests=\"15\" failures=\"2\""), std::string::npos)
       << xml.substr(0, 2000);
   EXPECT_NE(xml.find("<testcase name=\"full-test\" classname=\"bob\">"), std::string::npos);
 }
@@ -319,15 +321,15 @@ TEST_F(Feedback, GradesTheOneProgramOfAFolderGivenAsAProgram) {
   const Ran ran =
       judgeCourse({"--random", "20", "--gradescope", folder_ + "/results.json", folder_});
   EXPECT_EQ(ran.status, 1) << ran.errors;
-  EXPECT_NE(ran.output.find("score 12/14, failed: full-test insert-full"), std::string::npos)
+  EXPECT_NE(ran.output.find("score 13/15, failed: full-test insert-full"), std::string::npos)
       << ran.output;
-  EXPECT_EQ(parseJson(readAll(folder_ + "/results.json"))["score"].asNumber(), 12);
+  EXPECT_EQ(parseJson(readAll(folder_ + "/results.json"))["score"].asNumber(), 13);
 }
 
 TEST_F(Feedback, GradescopeResultsHoldItsFieldsAndTheirTestsAddUpToTheScore) {
   const JsonValue results = parseJson(judgedWith("full").results);
   for (const auto& [field, value] : results.fields) EXPECT_EQ(kTopFields.count(field), 1u) << field;
-  ASSERT_EQ(results["tests"].asArray().size(), 14u);
+  ASSERT_EQ(results["tests"].asArray().size(), kBehaviourCount);
   double sum = 0;
   double most = 0;
   for (const JsonValue& test : results["tests"].asArray()) {
@@ -343,8 +345,8 @@ TEST_F(Feedback, GradescopeResultsHoldItsFieldsAndTheirTestsAddUpToTheScore) {
     EXPECT_FALSE(test["output"].asString().empty());
   }
   EXPECT_EQ(sum, results["score"].asNumber());
-  EXPECT_EQ(sum, 12);
-  EXPECT_EQ(most, 14);
+  EXPECT_EQ(sum, 13);
+  EXPECT_EQ(most, static_cast<int>(kBehaviourCount));
   EXPECT_EQ(kVisibilities.count(results["visibility"].asString()), 1u);
 }
 
@@ -398,7 +400,7 @@ TEST(Weights, SetWhatEachBehaviourIsWorth) {
   args.insert(args.end(), std::begin(kSessionOptions), std::end(kSessionOptions));
   EXPECT_EQ(judgeCourse(args).status, 1);
   EXPECT_EQ(linesOf(readAll(folder + "/gradebook.csv"))[1],
-            kStudents + "/student_fault_full_no_modulo,fail,12,17.5,full-test insert-full");
+            kStudents + "/student_fault_full_no_modulo,fail,13,18.5,full-test insert-full");
   const Ran bad = judgeCourse({"--weights", folder + "/bad", kStudents + "/student_faithful"});
   EXPECT_EQ(bad.status, 2);
   EXPECT_NE(bad.errors.find("bad:2: no behaviour is called full-tset"), std::string::npos)

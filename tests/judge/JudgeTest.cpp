@@ -704,8 +704,8 @@ TEST(ShrinkingBudget, StopsWhenItsTimeRunsOutAndSaysSo) {
   std::string body;
   for (int i = 0; i < 400; ++i) body += "1\n";
   const auto started = std::chrono::steady_clock::now();
-  const Shrunk shrunk =
-      shrinkSession(body, "9\n", slowlyFails, {4000, std::chrono::milliseconds(200), nullptr});
+  const Shrunk shrunk = shrinkSession(body, "9\n", slowlyFails,
+                                      {4000, std::chrono::milliseconds(200), nullptr, nullptr});
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
   EXPECT_FALSE(shrunk.complete);
 }

@@ -19,7 +19,7 @@ status=0
 "$judge" --random 20 --sessions-dir "$work/sessions" --json "$work/report.json" \
   --junit "$work/report.xml" "$students/student_faithful" "$students/student_fault_full_no_modulo" \
   "$students/attack_crash" "$students/attack_hang" "$students/attack_flood" "$work/missing" \
-  --timeout 1 --wall-timeout 1 >"$work/human.txt" ||
+  --timeout 1 --wall-timeout 4 >"$work/human.txt" ||
   status=$?
 if [ "$status" -ne 1 ]; then
   echo "the judge exited with $status, not 1"

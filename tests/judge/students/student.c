@@ -24,7 +24,7 @@ static FILE *in;
 
 /* A program that flushes its answers only when it ends loses them all if
  * it is killed first. */
-#ifdef FAULT_BUFFERED_CRASH_ON_REMOVE
+#if defined(FAULT_BUFFERED_CRASH_ON_REMOVE) || defined(FAULT_ASSERT_ON_EMPTY_REMOVE)
 #define FLUSH() ((void)0)
 #else
 #define FLUSH() fflush(stdout)
@@ -73,7 +73,19 @@ static int OuraProsthesi(TOura *q, TSoura x) {
 }
 
 static int OuraApomakrynsh(TOura *q, TSoura *x) {
-#ifndef FAULT_REMOVE_NO_EMPTY_CHECK
+#ifdef FAULT_ASSERT_ON_EMPTY_REMOVE
+  /* As assert() does, in any build. */
+  if (OuraKeni(*q)) {
+    fprintf(stderr, "queue.c: OuraApomakrynsh: Assertion `!OuraKeni(*q)' failed.\n");
+    abort();
+  }
+#endif
+#ifdef FAULT_REMOVE_EMPTY_MOVES_FRONT
+  if (OuraKeni(*q)) {
+    q->front = ADVANCE(q->front); /* refuses, but moves on all the same */
+    return 0;
+  }
+#elif !defined(FAULT_REMOVE_NO_EMPTY_CHECK)
   if (OuraKeni(*q)) return 0;
 #endif
 #ifdef FAULT_BUFFERED_CRASH_ON_REMOVE
@@ -87,7 +99,14 @@ static int OuraApomakrynsh(TOura *q, TSoura *x) {
 #ifdef FAULT_REMOVE_CLEARS
   q->array[q->front] = 0;
 #endif
+#ifdef FAULT_FRONT_WRAPS_TO_ONE
+  q->front = q->front == QSIZE - 1 ? 1 : ADVANCE(q->front);
+#else
   q->front = ADVANCE(q->front);
+#endif
+#ifdef FAULT_EMPTIED_BACK_TO_ZERO
+  if (OuraKeni(*q)) q->front = q->rear = 0;
+#endif
   return 1;
 }
 
@@ -107,6 +126,16 @@ static void inspectQbyOrder(TOura q) {
     return;
   }
 #endif
+#ifdef FAULT_ORDER_REVERSED
+  i = q.rear;
+  do {
+    i = (i + QSIZE - 1) % QSIZE;
+    TSoura_writeValue(stdout, q.array[i]);
+    putchar('-');
+  } while (i != q.front);
+  putchar('\n');
+  return;
+#endif
   do {
     TSoura_writeValue(stdout, q.array[i]);
 #ifdef FAULT_ORDER_DASH_BETWEEN
@@ -116,12 +145,18 @@ static void inspectQbyOrder(TOura q) {
 #endif
     i = ADVANCE(i);
   } while (i != q.rear);
+#ifndef FAULT_ORDER_NO_LINE_END
   putchar('\n');
+#endif
 }
 
 static void inspectQbyArray(TOura q) {
   for (int i = 0; i < QSIZE; i++) {
+#ifdef FAULT_ARRAY_REVERSED
+    TSoura_writeValue(stdout, q.array[QSIZE - 1 - i]);
+#else
     TSoura_writeValue(stdout, q.array[i]);
+#endif
     putchar('-');
   }
 #ifndef FAULT_ARRAY_NO_LINE_END
@@ -154,8 +189,19 @@ static int menu(void) {
 #elif defined(FAULT_SLOW_SIXTEEN_BIT)
   usleep(200 * 1000);
 #endif
+#ifdef FAULT_CRASH_AT_ONCE
+  abort();
+#endif
+#ifdef FAULT_LOOP_FOREVER
+  for (;;) {
+  }
+#endif
   do {
+#ifdef FAULT_BLANK_AFTER_PROMPT
+    printf("epilogh 0-6: ");
+#else
     printf("epilogh 0-6:");
+#endif
     FLUSH();
     if (fscanf(in, "%d", &choice) != 1) {
 #ifdef FAULT_NON_NUMBER_SHOWS_NEW_CHOICE
@@ -178,7 +224,11 @@ static int menu(void) {
     switch (choice) {
       case 0:
         OuraDimiourgia(&queue);
+#ifdef FAULT_CREATE_TYPO
+        printf("... klhsh DimiourgiaOura\n");
+#else
         printf("... klhsh DhmiourgiaOura\n");
+#endif
         break;
       case 1:
 #ifdef FAULT_MESSAGE_DOT
