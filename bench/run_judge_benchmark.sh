@@ -11,6 +11,9 @@
 #   program with a typical fault;
 # - on a loaded machine (every core busy twenty times over), the share of
 #   correct programs' sessions that pass: all of them;
+# - a course of 200 students' sources with typical faults, every session
+#   marked: at most 1.5 times the same runs at the bare loop's rate on
+#   every core, plus compiling;
 # Exits 1 when a target is missed.
 #
 # usage: bench/run_judge_benchmark.sh [RUNS]    (RUNS paired runs, default 5)
@@ -49,15 +52,17 @@ median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int(
 failed=0
 # calc EXPRESSION: awk's arithmetic, to two decimals.
 calc() { awk "BEGIN { printf \"%.2f\", $1 }"; }
-# report NAME VALUE TARGET: a figure that must be at least its target.
-report() {
+# figure NAME VALUE OP TARGET: a figure that must be OP (>= or <=) its target.
+figure() {
   local verdict=met
-  if awk -v v="$2" -v t="$3" 'BEGIN { exit !(v < t) }'; then
+  if awk -v v="$2" -v t="$4" -v op="$3" 'BEGIN { exit !(op == ">=" ? v < t : v > t) }'; then
     verdict=MISSED
     failed=1
   fi
-  printf '%-58s %8s   target >= %-5s %s\n' "$1" "$2" "$3" "$verdict"
+  printf '%-58s %8s   target %s %-5s %s\n' "$1" "$2" "$3" "$4" "$verdict"
 }
+report() { figure "$1" "$2" ">=" "$3"; }
+report_at_most() { figure "$1" "$2" "<=" "$3"; }
 
 echo "== $count sessions, one job, paired runs A B C A B C ... ($runs each)"
 loop_times=() open_times=() boxed_times=()
@@ -125,7 +130,7 @@ PYTHON
 )
 report "share of correct sessions that pass, cores busy 20 times" "$share" 1.00
 
-echo "== a course: ${class_size:=200} students' C sources, 1000 sessions each, one command"
+echo "== a course: ${class_size:=200} students' C sources, 1000 sessions each, marked, one command"
 # Faithful sources and typical faults, in turn; each compiled by the judge.
 variants=(NONE OK_SLOTS_START_AT_7 FAULT_FULL_NO_MODULO FAULT_WRONG_MODULO FAULT_ORDER_DASH_BETWEEN
   FAULT_ARRAY_NO_LINE_END FAULT_MESSAGE_DOT FAULT_MESSAGE_WORD FAULT_EXIT_STATUS FAULT_REMOVE_CLEARS
@@ -140,8 +145,8 @@ done
 cpu_ticks() { awk '/^cpu / { print $2 + $3 + $4 + $7 + $8, $5 + $6 }' /proc/stat; }
 read -r busy_before idle_before <<<"$(cpu_ticks)"
 start=$(date +%s%N)
-"$judge" --class "$work/class" --random 999 --gradebook "$work/gradebook.csv" >"$work/class.txt" \
-  2>&1 || true
+"$judge" --class "$work/class" --score --random 999 --gradebook "$work/gradebook.csv" \
+  >"$work/class.txt" 2>&1 || true
 real=$(awk -v ns=$(($(date +%s%N) - start)) 'BEGIN { printf "%.3f", ns / 1e9 }')
 read -r busy_after idle_after <<<"$(cpu_ticks)"
 built=$(grep -o 'built [0-9]* sources in [0-9]* ms' "$work/class.txt" | grep -o '[0-9]* ms' | grep -o '[0-9]*')
@@ -149,6 +154,15 @@ printf '%-58s %8s s\n' "$class_size students, --jobs $cores (the cores), wall ti
 printf '%-58s %8s s (%s %% of the whole)\n' "of which compiling" "$(calc "$built / 1000")" \
   "$(calc "100 * $built / 1000 / $real")"
 printf '%-58s %8s\n' "gradebook rows" "$(($(wc -l <"$work/gradebook.csv") - 1))"
+# Its limit: the same runs at the bare loop's rate on every core (a
+# faithful student's program on the same sessions, once for each student),
+# plus the compiling.
+start=$(date +%s%N)
+seq "$class_size" | xargs -P "$cores" -I{} "$loop" "$work/faithful" "${sessions[@]}" >/dev/null 2>&1
+loop_all=$(awk -v ns=$(($(date +%s%N) - start)) 'BEGIN { printf "%.3f", ns / 1e9 }')
+limit=$(calc "$loop_all + $built / 1000")
+printf '%-58s %8s s\n' "the limit: the bare loop on every core, plus compiling" "$limit"
+report_at_most "the course against its limit" "$(calc "$real / $limit")" 1.5
 report "cores busy while it grades (all $cores, from /proc/stat)" \
   "$(calc "($busy_after - $busy_before) / ($busy_after - $busy_before + $idle_after - $idle_before)")" 0.7
 exit "$failed"
