@@ -45,8 +45,12 @@ class SessionCharger {
         if (inStep[round]) judgedRight(round);
         continue;
       }
-      if (inStep[round] || (got.arrived && !couldAnswer(reference_, round, got.answer))) {
-        chargeRound(round, ChargeReason::kAnswer, got.answer);
+      const bool noQueueGivesIt = got.arrived && !couldAnswer(reference_, round, got.answer);
+      if (inStep[round] || noQueueGivesIt) {
+        // Another layout changes what a round reads, not how its answer is
+        // worded: an answer no queue gives, with every round answered once,
+        // is no fault of the layout's.
+        chargeRound(round, ChargeReason::kAnswer, got.answer, !(noQueueGivesIt && read.oneForOne));
         continue;
       }
       // Out of step before this round: charged where that began, once.
@@ -168,7 +172,8 @@ class SessionCharger {
   // only that answer is wrong, the empty test is. One that reads an
   // element's text, and that the program does not read as a choice at all,
   // is the element's fault: it did not leave the text there.
-  void chargeRound(std::size_t round, ChargeReason reason, std::string_view answer) {
+  void chargeRound(std::size_t round, ChargeReason reason, std::string_view answer,
+                   bool layoutMayCause) {
     Behaviour behaviour = behaviourOfRound(reference_, round);
     if (reference_.steps[round].outcome == RoundOutcome::kChoiceNotANumber) {
       const std::string_view want = referenceAnswer(reference_, round);
@@ -179,13 +184,13 @@ class SessionCharger {
                answer.substr(0, menu_text::kNotInteger.size()) != menu_text::kNotInteger)
         behaviour = Behaviour::kBadElement;
     }
-    chargeLaidOut(round, {behaviour, round + 1, reason, std::nullopt, 0, ""});
+    chargeLaidOut(round, {behaviour, round + 1, reason, std::nullopt, 0, ""}, layoutMayCause);
   }
 
   // A round laid out unusually is charged to layout when the program gets
   // the session right laid out plainly; else to what it does.
-  void chargeLaidOut(std::size_t round, Charge charge) {
-    if (unusualLayout(reference_, input_, round) && passesPlainly())
+  void chargeLaidOut(std::size_t round, Charge charge, bool layoutMayCause = true) {
+    if (layoutMayCause && unusualLayout(reference_, input_, round) && passesPlainly())
       charge.behaviour = Behaviour::kLayout;
     this->charge(std::move(charge));
   }

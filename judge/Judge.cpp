@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -541,20 +542,20 @@ std::vector<ProgramVerdict> judgeSubmissions(const std::vector<Submission>& subm
         spent);
   };
 
-  // Program-major order: the workers share out one program's sessions,
-  // then the next program's, so that each worker keeps one runner (one
-  // sandbox) alive at a time whatever the class's size, and a program's
-  // later sessions are skipped once an earlier one failed, unless every
-  // session is marked.
+  // Program-major order, in stretches of sessions: the workers share out
+  // one program's stretches, then the next program's, so that each worker
+  // keeps one runner (one sandbox) alive at a time whatever the class's
+  // size; a program's later sessions are skipped once an earlier one
+  // failed, unless every session is marked. A large class gets a few
+  // stretches a program, as starting a sandbox costs more than a run; a
+  // small one, enough for every worker.
   std::mutex guard;
   struct Current {
     std::size_t program = SIZE_MAX;
     std::unique_ptr<ProgramRunner> runner;
   };
   std::vector<Current> current(jobs);
-  parallelFor(count * sessions.size(), jobs, [&](std::size_t task, int worker) {
-    const std::size_t p = task / sessions.size();
-    const std::size_t s = task % sessions.size();
+  const auto judgeSession = [&](std::size_t p, std::size_t s, int worker) {
     if (verdicts[p].verdict != Verdict::Pass || (!settings.score && s >= firstFailure[p])) return;
     if (outOfTime(p)) {
       ++clocks[p].leftOut;
@@ -586,12 +587,32 @@ std::vector<ProgramVerdict> judgeSubmissions(const std::vector<Submission>& subm
       firstFailure[p] = s;
       firstOutcomes[p] = std::move(outcome);
     }
+  };
+  const std::size_t stretches = std::clamp<std::size_t>(
+      (4 * static_cast<std::size_t>(jobs) + count - 1) / std::max<std::size_t>(count, 1), 2,
+      std::max<std::size_t>(sessions.size(), 1));
+  const std::size_t stretch = (sessions.size() + stretches - 1) / stretches;
+  parallelFor(count * stretches, jobs, [&](std::size_t task, int worker) {
+    const std::size_t p = task / stretches;
+    const std::size_t from = task % stretches * stretch;
+    for (std::size_t s = from; s < std::min(from + stretch, sessions.size()); ++s)
+      judgeSession(p, s, worker);
   });
 
-  // Then each failing program's first failing session is shrunk, and when
-  // marked, the first session charged with each behaviour it fails.
+  // Then each program's verdict and marks are settled, and each failing
+  // program's first failing session is shrunk, and when marked, the first
+  // session charged with each behaviour it fails: each a task of its own,
+  // so that a program with many failed behaviours keeps no worker busy
+  // while the others wait.
   current.clear();
-  parallelFor(count, jobs, [&](std::size_t p, int worker) {
+  current.resize(jobs);
+  struct ShrinkTask {
+    std::size_t program;
+    std::size_t behaviour;  // kBehaviourCount: the program's first failing session
+    std::string detail;
+  };
+  std::vector<ShrinkTask> tasks;
+  for (std::size_t p = 0; p < count; ++p) {
     ProgramVerdict& verdict = verdicts[p];
     // The sessions judged: every one, or those up to the first failure.
     // Which later ones also ran depends on how the workers were scheduled,
@@ -611,39 +632,62 @@ std::vector<ProgramVerdict> judgeSubmissions(const std::vector<Submission>& subm
     if (verdict.verdict == Verdict::Error || verdict.verdict == Verdict::CompileError) {
       verdict.sessionsRun = 0;  // it could not run at all
       verdict.failedSession = sessions.size();
+      continue;
+    }
+    if (firstFailure[p] == sessions.size()) continue;
+    bool first = false;  // a behaviour's first session is the program's
+    for (std::size_t b = 0; b < kBehaviourCount && settings.score; ++b)
+      if (tallies[p].firstOf[b] != SIZE_MAX) {
+        tasks.push_back({p, b, ""});
+        first = first || tallies[p].firstOf[b] == firstFailure[p];
+      }
+    if (!first) tasks.push_back({p, kBehaviourCount, ""});
+  }
+  parallelFor(tasks.size(), jobs, [&](std::size_t t, int worker) {
+    ShrinkTask& task = tasks[t];
+    const std::size_t p = task.program;
+    Current& mine = current[worker];
+    if (mine.program != p || !mine.runner) {
+      mine.runner.reset();
+      mine.runner = std::make_unique<ProgramRunner>(programs[p], runsPlan, users.of(worker));
+      mine.program = p;
+    }
+    ProgramRunner& runner = *mine.runner;
+    const auto outOfItsTime = [&] { return outOfTime(p); };
+    if (task.behaviour == kBehaviourCount) {
+      const std::size_t s = firstFailure[p];
+      verdicts[p].counterexample = shrinkAndExplain(sessions[s], firstOutcomes[p], reference(s),
+                                                    runner, settings, &task.detail, outOfItsTime);
       return;
     }
-    if (firstFailure[p] == sessions.size()) return;
-    const std::size_t s = firstFailure[p];
-    const auto mine = [&] { return outOfTime(p); };
-    ProgramRunner runner(programs[p], runsPlan, users.of(worker));
+    const std::size_t b = task.behaviour;
     const Tally& tally = tallies[p];
-    // The first failing session is its behaviours' first too: the
-    // counterexample of the first charged in it is the program's.
-    for (std::size_t b = 0; b < kBehaviourCount && settings.score; ++b) {
-      const std::size_t at = tally.firstOf[b];
-      if (at == SIZE_MAX) continue;
-      long long spent = 0;
-      const ChargeOf chargeOf = [&, b](const std::string& input, const ReferenceRun& reference,
-                                       const RunResult& run) -> std::optional<Charge> {
-        const SessionMarks marks =
-            chargeSession(input, reference, run, contextFor(p, runner, &spent));
-        const Charge* charge = marks.chargeOf(static_cast<Behaviour>(b));
-        return charge ? std::optional<Charge>(*charge) : std::nullopt;
-      };
-      std::string detail;
-      verdict.behaviours[b].counterexample =
-          shrinkAndExplain(sessions[at], tally.outcomeOf[b], reference(at), runner, settings,
-                           &detail, mine, chargeOf, tally.chargeOf[b]);
-      if (at == s && !verdict.counterexample) {
-        verdict.counterexample = verdict.behaviours[b].counterexample;
-        verdict.detail = detail;
-      }
-    }
-    if (!verdict.counterexample)
-      verdict.counterexample = shrinkAndExplain(sessions[s], firstOutcomes[p], reference(s), runner,
-                                                settings, &verdict.detail, mine);
+    const std::size_t at = tally.firstOf[b];
+    long long spent = 0;
+    const ChargeOf chargeOf = [&](const std::string& input, const ReferenceRun& reference,
+                                  const RunResult& run) -> std::optional<Charge> {
+      const SessionMarks marks =
+          chargeSession(input, reference, run, contextFor(p, runner, &spent));
+      const Charge* charge = marks.chargeOf(static_cast<Behaviour>(b));
+      return charge ? std::optional<Charge>(*charge) : std::nullopt;
+    };
+    verdicts[p].behaviours[b].counterexample =
+        shrinkAndExplain(sessions[at], tally.outcomeOf[b], reference(at), runner, settings,
+                         &task.detail, outOfItsTime, chargeOf, tally.chargeOf[b]);
   });
+  current.clear();
+  // The program's counterexample: that of the first behaviour charged in
+  // its first failing session.
+  for (ShrinkTask& task : tasks) {
+    ProgramVerdict& verdict = verdicts[task.program];
+    const bool programs = task.behaviour == kBehaviourCount;
+    if (verdict.counterexample && !programs) continue;
+    if (!programs) {
+      if (tallies[task.program].firstOf[task.behaviour] != firstFailure[task.program]) continue;
+      verdict.counterexample = verdict.behaviours[task.behaviour].counterexample;
+    }
+    verdict.detail = std::move(task.detail);
+  }
   for (ProgramVerdict& verdict : verdicts)
     if (verdict.sessionsLeftOut > 0)
       verdict.detail += "; " + std::to_string(verdict.sessionsLeftOut) + " of its sessions " +

@@ -197,6 +197,7 @@ RoundsRead readRounds(const ReferenceRun& expected, std::string_view output, boo
   const std::vector<std::string_view> answers = answersAfter(output, read.prompt);
   const std::vector<int> partner = lineUp(expected, answers, strict);
   read.rounds.resize(expected.steps.size());
+  read.oneForOne = answers.size() == expected.steps.size();
   for (std::size_t i = 0; i < partner.size(); ++i) {
     if (partner[i] < 0) continue;
     RoundRead& round = read.rounds[i];

@@ -22,6 +22,7 @@ struct RoundsRead {
   std::string_view prompt;  // the program's own prompt; empty when it has none
   bool promptRight = false;
   std::vector<RoundRead> rounds;  // one for each of the reference's rounds
+  bool oneForOne = false;         // one answer for each round, none left over
 };
 
 // Unless strict, a slot that no insert has written matches any integer.
