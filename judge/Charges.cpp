@@ -124,8 +124,9 @@ class SessionCharger {
     }
     if (!needed) return inStep;
     probed_ = probedSession(reference_, input_);
-    const RunResult run = context_.run(probed_.input, probed_.run);
-    probedRead_ = readRounds(probed_.run, run.output, context_.strict);
+    // The reading points into the run's output: both are kept.
+    probedRun_ = context_.run(probed_.input, probed_.run);
+    probedRead_ = readRounds(probed_.run, probedRun_.output, context_.strict);
     return probedInStep_ = ::inStep(probed_, probedRead_, context_.trust());
   }
 
@@ -236,6 +237,7 @@ class SessionCharger {
   const ChargeContext& context_;
   SessionMarks& marks_;
   ProbedSession probed_;
+  RunResult probedRun_;
   RoundsRead probedRead_;
   std::vector<bool> probedInStep_;
   std::optional<bool> plainPasses_;
