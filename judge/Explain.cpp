@@ -212,6 +212,33 @@ std::string explainFailure(std::string_view input, const ReferenceRun& expected,
   return text.str();
 }
 
+std::string howCharged(const Charge& charge) {
+  std::ostringstream text;
+  switch (charge.reason) {
+    case ChargeReason::kQueue:
+      text << "after round " << charge.round
+           << (charge.marker != 0 ? ", and an insert of " + std::to_string(charge.marker)
+                                  : std::string())
+           << ", your queue ";
+      if (charge.evidence)
+        text << probeVerb(charge.evidence->probe) << " as \"" << visible(charge.evidence->actual)
+             << "\" where the reference's " << probeVerb(charge.evidence->probe) << " as \""
+             << visible(charge.evidence->expected) << "\"";
+      else
+        text << "no longer answers as the reference's";
+      text << ": this round left it out of step, and later rounds show it.";
+      break;
+    case ChargeReason::kStopped:
+      text << "the session cut just after round " << charge.round << " and ended there "
+           << (charge.detail.empty() ? "does not end by itself" : "ends so: " + charge.detail)
+           << (charge.round > 1 ? "; cut one round earlier, it ends by itself." : ".");
+      break;
+    default:
+      break;
+  }
+  return text.str();
+}
+
 std::string explainCharge(std::string_view input, const ReferenceRun& expected,
                           std::string_view actualOutput, const Charge& charge, bool strict) {
   std::ostringstream text;
@@ -249,23 +276,11 @@ std::string explainCharge(std::string_view input, const ReferenceRun& expected,
         break;
       }
       case ChargeReason::kQueue:
-        text << (got.right ? "; so does your program" : "") << ".\n     Charged here: after round "
-             << index + 1
-             << (charge.marker != 0 ? ", and an insert of " + std::to_string(charge.marker)
-                                    : std::string())
-             << ", your queue ";
-        if (charge.evidence)
-          text << probeVerb(charge.evidence->probe) << " as \"" << visible(charge.evidence->actual)
-               << "\" where the reference's " << probeVerb(charge.evidence->probe) << " as \""
-               << visible(charge.evidence->expected) << "\"";
-        else
-          text << "no longer answers as the reference's";
-        text << ": this round left it out of step, and later rounds show it.\n";
+        text << (got.right ? "; so does your program" : "")
+             << ".\n     Charged here: " << howCharged(charge) << "\n";
         break;
       case ChargeReason::kStopped:
-        text << ".\n     Charged here: the session cut just after this round and ended there "
-             << (charge.detail.empty() ? "does not end by itself" : "ends so: " + charge.detail)
-             << (index > 0 ? "; cut one round earlier, it ends by itself.\n" : ".\n");
+        text << ".\n     Charged here: " << howCharged(charge) << "\n";
         break;
       case ChargeReason::kEnd:
         text << (got.right ? "; so does your program.\n" : ".\n");

@@ -38,6 +38,11 @@ std::string explainFailure(std::string_view input, const ReferenceRun& expected,
                            std::string_view actualOutput, const std::string& how, bool strict,
                            bool killed = false);
 
+// How the judge found a fault charged to a round by the queue or by a
+// cut session, in a sentence ("after round 3, your queue prints ..."); ""
+// for the others, whose round's own answer shows it.
+std::string howCharged(const Charge& charge);
+
 // A fault charged to a round (Charges.h) put into words: the session, its
 // rounds up to the one charged, and how the judge found the fault there.
 std::string explainCharge(std::string_view input, const ReferenceRun& expected,

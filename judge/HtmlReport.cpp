@@ -127,6 +127,8 @@ void drawSession(std::ostream& out, const Counterexample& example, Feedback feed
                        .substr(step.output.begin, step.output.end - step.output.begin))
           << "</pre>\n";
     }
+    if (differs && full && !example.found.empty())
+      out << "<p class=\"found\">How it was found: " << markupEscaped(example.found) << "</p>\n";
     if (!differs) {
       out << "<p>Your program wrote the same.</p>\n</div>\n";
       continue;

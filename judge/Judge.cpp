@@ -294,6 +294,7 @@ Counterexample shrinkAndExplain(const Session& session, const Outcome& failed,
   const bool killed = last.run.ending != RunResult::Ending::Exited;
   if (charge) {
     example.step = charge->round;
+    example.found = howCharged(*charge);
     example.explanation =
         explainCharge(input, reference, last.run.output, *charge, settings.strict) +
         stderrQuoted(last.run);

@@ -33,6 +33,7 @@ struct Counterexample {
   std::string errors;               // what the program wrote to standard error, its first part
   std::size_t step = 0;             // the 1-based round charged, or where the outputs part
   std::string explanation;
+  std::string found;  // how the judge found the fault charged, when an answer does not show it
   std::size_t shrinkTries = 0;
   long long shrinkMilliseconds = 0;
   bool shrunk = false;   // shrinking made it smaller than the session it came from

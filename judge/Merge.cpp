@@ -35,6 +35,7 @@ std::optional<Counterexample> counterexampleFrom(const JsonValue& value) {
   c.shrinkTries = static_cast<std::size_t>(integer(value["shrink_tries"]));
   c.shrinkMilliseconds = integer(value["shrink_ms"]);
   c.explanation = value["explanation"].asString();
+  c.found = value["found"].asString();
   return c;
 }
 

@@ -64,7 +64,8 @@ void writeJsonCounterexample(std::ostream& out, const std::optional<Counterexamp
       << "\"step\": " << c.step << in << "\"shrunk\": " << (c.shrunk ? "true" : "false") << in
       << "\"minimal\": " << (c.minimal ? "true" : "false") << in
       << "\"shrink_tries\": " << c.shrinkTries << in << "\"shrink_ms\": " << c.shrinkMilliseconds
-      << in << "\"explanation\": " << jsonString(c.explanation) << "\n"
+      << in << "\"explanation\": " << jsonString(c.explanation) << in
+      << "\"found\": " << jsonString(c.found) << "\n"
       << indent << "}";
 }
 

@@ -176,6 +176,11 @@ TEST_F(FaultTable, TheExplanationStartsAtTheRoundChargedAndSaysHowItWasFound) {
   const std::string explanation = wraps["counterexample"]["explanation"].asString();
   EXPECT_NE(explanation.find("Charged here: after round"), std::string::npos) << explanation;
   EXPECT_NE(explanation.find("front moves to slot 0"), std::string::npos) << explanation;
+  // The HTML says so too, beside the round charged.
+  const std::string found = wraps["counterexample"]["found"].asString();
+  EXPECT_EQ(found.rfind("after round ", 0), 0u) << found;
+  const std::string html = readAll(*folder_ / "html/student_fault_front_wraps_to_one.html");
+  EXPECT_NE(html.find("How it was found: after round"), std::string::npos) << html;
 }
 
 TEST_F(FaultTable, TheHtmlQuotesStandardError) {
