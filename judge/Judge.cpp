@@ -218,9 +218,11 @@ ChargeContext chargeContext(ProgramRunner& runner, const JudgeSettings& settings
   return context;
 }
 
-// The charge a behaviour gets in a session's run, if it gets one.
-using ChargeOf = std::function<std::optional<Charge>(
-    const std::string& input, const ReferenceRun& reference, const RunResult& run)>;
+// The charge a behaviour gets in a session's run, if it gets one; the CPU
+// time of the runs charging takes is added to spent.
+using ChargeOf =
+    std::function<std::optional<Charge>(const std::string& input, const ReferenceRun& reference,
+                                        const RunResult& run, long long* spent)>;
 
 // Shrinks a failing session and explains it. detail becomes the shrunk
 // session's own, so that the summary line and the explanation speak of the
@@ -253,7 +255,8 @@ Counterexample shrinkAndExplain(const Session& session, const Outcome& failed,
       // timeout, each try with a timeout of its own.
       if (outcome.verdict != failed.verdict) return false;
       std::optional<Charge> charged;
-      if (chargeOf && !(charged = chargeOf(candidate, reference, outcome.run))) return false;
+      if (chargeOf && !(charged = chargeOf(candidate, reference, outcome.run, &cpuSpent)))
+        return false;
       last = std::move(outcome);
       charge = std::move(charged);
       return true;
@@ -279,7 +282,7 @@ Counterexample shrinkAndExplain(const Session& session, const Outcome& failed,
       input = session.input;
       last = failed;
       example.minimal = false;
-      if (chargeOf) charge = chargeOf(input, expected, failed.run);
+      if (chargeOf) charge = chargeOf(input, expected, failed.run, &cpuSpent);
     }
     example.shrunk = input.size() < session.input.size();
   }
@@ -664,11 +667,10 @@ std::vector<ProgramVerdict> judgeSubmissions(const std::vector<Submission>& subm
     const std::size_t b = task.behaviour;
     const Tally& tally = tallies[p];
     const std::size_t at = tally.firstOf[b];
-    long long spent = 0;
+    // Charging a try counts against the shrinking budget too.
     const ChargeOf chargeOf = [&](const std::string& input, const ReferenceRun& reference,
-                                  const RunResult& run) -> std::optional<Charge> {
-      const SessionMarks marks =
-          chargeSession(input, reference, run, contextFor(p, runner, &spent));
+                                  const RunResult& run, long long* spent) -> std::optional<Charge> {
+      const SessionMarks marks = chargeSession(input, reference, run, contextFor(p, runner, spent));
       const Charge* charge = marks.chargeOf(static_cast<Behaviour>(b));
       return charge ? std::optional<Charge>(*charge) : std::nullopt;
     };
