@@ -327,7 +327,9 @@ TEST(UnwrittenSlots, TheExplanationSaysTheyMatchAnyInteger) {
 
 // ---- A failure ends a program's sessions ----
 
-// 0.2 s a run: a failing first session and 20 that pass would take 4 s.
+// 0.2 s a run, asleep: a failing first session and 20 that pass take 4.2 s
+// at least however quiet the machine, and one session far less however
+// busy it is.
 TEST(AFailure, EndsTheProgramsSessions) {
   std::vector<Session> sessions = {{"fails", SessionKind::Teacher, "0\n3 40000\n5\n9\n"}};
   for (int i = 0; i < 20; ++i)
@@ -342,7 +344,7 @@ TEST(AFailure, EndsTheProgramsSessions) {
   EXPECT_EQ(verdictName(verdicts[0].verdict), std::string("fail")) << verdicts[0].detail;
   EXPECT_EQ(verdicts[0].failedSession, 0U);
   EXPECT_EQ(verdicts[0].sessionsRun, 1U);
-  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 2000);
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 4000);
 }
 
 // ---- Bytes as a reader sees them ----
