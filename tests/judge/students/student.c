@@ -53,8 +53,13 @@ static void OuraDimiourgia(TOura *q) {
 static int OuraKeni(TOura q) { return q.front == q.rear; }
 
 static int GematiOura(TOura q) {
-#ifdef FAULT_FULL_NO_MODULO
+#if defined(FAULT_FULL_NO_MODULO)
   return q.front == q.rear + 1;
+#elif defined(FAULT_FULL_AT_THREE)
+  return q.front == (q.rear + 2) % QSIZE; /* one slot too many kept free */
+#elif defined(FAULT_FULL_COUNTS_ONE_MORE)
+  /* Counts the elements, but one too many. */
+  return (q.rear - q.front + QSIZE) % QSIZE + 1 >= QSIZE - 1;
 #else
   return q.front == ADVANCE(q.rear);
 #endif
@@ -99,8 +104,10 @@ static int OuraApomakrynsh(TOura *q, TSoura *x) {
 #ifdef FAULT_REMOVE_CLEARS
   q->array[q->front] = 0;
 #endif
-#ifdef FAULT_FRONT_WRAPS_TO_ONE
+#if defined(FAULT_FRONT_WRAPS_TO_ONE)
   q->front = q->front == QSIZE - 1 ? 1 : ADVANCE(q->front);
+#elif defined(FAULT_FRONT_SKIPS_SLOT_ZERO)
+  q->front = q->front % (QSIZE - 1) + 1; /* 4 goes on to 1, as 0 does */
 #else
   q->front = ADVANCE(q->front);
 #endif
@@ -238,7 +245,13 @@ static int menu(void) {
 #endif
         break;
       case 2:
+#ifdef FAULT_FULL_TEST_AT_THREE
+        /* Its own count for the menu, one short; inserts check rightly. */
+        printf((queue.rear - queue.front + QSIZE) % QSIZE >= QSIZE - 2 ? "... gemath\n"
+                                                                      : "... Mh gemath\n");
+#else
         printf(GematiOura(queue) ? "... gemath\n" : "... Mh gemath\n");
+#endif
         break;
       case 3:
         printf("Read input:");
