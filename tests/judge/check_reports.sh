@@ -71,3 +71,16 @@ case $message in
     exit 1
     ;;
 esac
+
+# Marked by behaviour, the report holds every behaviour's marks.
+"$judge" --score --random 20 --json "$work/scored.json" "$students/student_faithful" \
+  "$students/student_fault_full_at_three" "$students/student_fault_full_counts_one_more" \
+  "$students/attack_crash" --timeout 1 --wall-timeout 4 >"$work/scored.txt" || status=$?
+/usr/bin/python3 - "$schema" "$work/scored.json" <<'PYTHON'
+import json, sys
+import jsonschema
+schema = json.load(open(sys.argv[1]))
+report = json.load(open(sys.argv[2]))
+jsonschema.validate(report, schema, cls=jsonschema.Draft202012Validator)
+print("scored JSON report: valid")
+PYTHON
