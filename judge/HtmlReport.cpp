@@ -33,6 +33,11 @@ pre { white-space: pre-wrap; overflow-wrap: anywhere; margin: .25rem 0; padding:
 mark { background: var(--mark); color: inherit; outline: 2px solid currentColor; }
 .missing { font-style: italic; }
 .table-wrap { overflow-x: auto; }
+.bar { display: inline-block; height: .9rem; background: var(--good);
+  vertical-align: middle; print-color-adjust: exact; -webkit-print-color-adjust: exact; }
+td.bars { width: 50%; }
+@media print { body { max-width: none; } .round, section { break-inside: avoid; }
+  a { color: inherit; } }
 )";
 
 // Bytes for people: a carriage return as ␍, a blank before a line end (or
@@ -101,10 +106,10 @@ void drawQueue(std::ostream& out, const TOura& queue) {
   out << "</ol>";
 }
 
-// One failed behaviour's session, round by round up to the one that
-// differs. With Feedback::kActual the queue and the expected answers stay
-// out: they are the reference's.
-void drawSession(std::ostream& out, const Counterexample& example, Feedback feedback, bool strict) {
+}  // namespace
+
+void drawSession(std::ostream& out, const Counterexample& example, Feedback feedback, bool strict,
+                 const std::string& whose) {
   const ReferenceRun reference = runReference(example.input);
   const Difference difference = firstDifference(reference, example.actual, strict);
   const bool full = feedback == Feedback::kFull;
@@ -130,14 +135,14 @@ void drawSession(std::ostream& out, const Counterexample& example, Feedback feed
     if (differs && full && !example.found.empty())
       out << "<p class=\"found\">How it was found: " << markupEscaped(example.found) << "</p>\n";
     if (!differs) {
-      out << "<p>Your program wrote the same.</p>\n</div>\n";
+      out << "<p>" << whose << " wrote the same.</p>\n</div>\n";
       continue;
     }
     const std::size_t begin = std::min(difference.actualStepBegin, example.actual.size());
     const std::string_view theirs = std::string_view(example.actual).substr(begin, kLongestShown);
     const bool lineEndDue =
         difference.offset < reference.output.size() && reference.output[difference.offset] == '\n';
-    out << "<p>Your program wrote, from this round on (the first wrong byte marked):</p><pre>"
+    out << "<p>" << whose << " wrote, from this round on (the first wrong byte marked):</p><pre>"
         << shown(theirs, difference.actualOffset - begin, lineEndDue)
         << (example.actual.size() - begin > kLongestShown ? "\u2026" : "") << "</pre>\n";
     if (example.actualStatus && *example.actualStatus != example.expectedStatus)
@@ -149,7 +154,12 @@ void drawSession(std::ostream& out, const Counterexample& example, Feedback feed
   }
 }
 
-}  // namespace
+void writePageStart(std::ostream& out, const std::string& title) {
+  out << "<!doctype html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+      << "<title>" << title << "</title>\n<style>" << kStyle
+      << "</style>\n</head>\n<body>\n<main>\n";
+}
 
 std::string reportFileName(const std::string& student) {
   std::string name;
@@ -176,10 +186,8 @@ std::string webPageLink(const std::string& input, std::size_t step) {
 void writeStudentReport(std::ostream& out, const ProgramVerdict& v, Feedback feedback,
                         bool strict) {
   const std::string name = markupEscaped(v.name);
-  out << "<!doctype html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-      << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-      << "<title>" << name << ": your queue program, judged</title>\n<style>" << kStyle
-      << "</style>\n</head>\n<body>\n<main>\n<h1>" << name << ": your queue program, judged</h1>\n"
+  writePageStart(out, name + ": your queue program, judged");
+  out << "<h1>" << name << ": your queue program, judged</h1>\n"
       << "<p>Verdict: <strong class=\"" << (v.verdict == Verdict::Pass ? "passed" : "failed")
       << "\">" << verdictName(v.verdict) << "</strong>";
   if (v.scored)
@@ -231,5 +239,7 @@ void writeStudentReport(std::ostream& out, const ProgramVerdict& v, Feedback fee
           << shown(firstLines(errors, kErrorLinesShown)) << "</pre>\n";
     out << "</section>\n";
   }
-  out << "</main>\n</body>\n</html>\n";
+  writePageEnd(out);
 }
+
+void writePageEnd(std::ostream& out) { out << "</main>\n</body>\n</html>\n"; }

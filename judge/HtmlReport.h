@@ -17,6 +17,18 @@
 // The web page the reports link to, beside them.
 constexpr const char* kWebPageName = "TestQueue.html";
 
+// The opening of a report's page, with its title (markup already), up to
+// where its main part starts; it ends with writePageEnd.
+void writePageStart(std::ostream& out, const std::string& title);
+void writePageEnd(std::ostream& out);
+
+// One failed behaviour's session, round by round up to the one charged,
+// with a link that opens it in the web page. With Feedback::kActual the
+// queue and the expected answers stay out: they are the reference's. whose
+// (markup) names whose program wrote what is shown.
+void drawSession(std::ostream& out, const Counterexample& example, Feedback feedback, bool strict,
+                 const std::string& whose = "Your program");
+
 void writeStudentReport(std::ostream& out, const ProgramVerdict& verdict, Feedback feedback,
                         bool strict);
 

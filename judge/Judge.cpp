@@ -295,9 +295,11 @@ Counterexample shrinkAndExplain(const Session& session, const Outcome& failed,
   if (last.run.ending == RunResult::Ending::Exited) example.actualStatus = last.run.value;
   example.step = last.difference.step;
   const bool killed = last.run.ending != RunResult::Ending::Exited;
+  example.mistake = answerMistake(reference, last.run.output, example.step, settings.strict);
   if (charge) {
     example.step = charge->round;
     example.found = howCharged(*charge);
+    example.mistake = mistakeOf(*charge, reference, last.run.output, settings.strict);
     example.explanation =
         explainCharge(input, reference, last.run.output, *charge, settings.strict) +
         stderrQuoted(last.run);
@@ -396,27 +398,26 @@ void markBehaviours(ProgramVerdict* verdict, const Tally& tally,
   }
 }
 
-}  // namespace
-
-const char* verdictName(Verdict verdict) {
-  switch (verdict) {
-    case Verdict::Pass:
-      return "pass";
-    case Verdict::Fail:
-      return "fail";
-    case Verdict::Timeout:
-      return "timeout";
-    case Verdict::OutputLimit:
-      return "output-limit";
-    case Verdict::Crash:
-      return "crash";
-    case Verdict::Error:
-      return "error";
-    case Verdict::CompileError:
-      return "compile-error";
-  }
-  return "?";
+// The mistakes a class shares, a task for each behaviour.
+std::vector<MistakeGroup> sharedMistakes(
+    const std::vector<ProgramVerdict>& verdicts, int jobs,
+    const std::function<bool(std::size_t, int, Behaviour, const Counterexample&)>& failsSameWay) {
+  std::vector<std::vector<MistakeGroup>> byBehaviour(kBehaviourCount);
+  parallelFor(kBehaviourCount, jobs, [&](std::size_t b, int worker) {
+    byBehaviour[b] =
+        groupsOfBehaviour(verdicts, static_cast<Behaviour>(b),
+                          [&](std::size_t p, Behaviour behaviour, const Counterexample& example) {
+                            return failsSameWay(p, worker, behaviour, example);
+                          });
+  });
+  std::vector<MistakeGroup> groups;
+  for (std::vector<MistakeGroup>& of : byBehaviour)
+    for (MistakeGroup& group : of) groups.push_back(std::move(group));
+  sortGroups(&groups);
+  return groups;
 }
+
+}  // namespace
 
 bool fixedForEveryProgram(const std::string& input) {
   return fixedForEveryProgram(runReference(input));
@@ -447,13 +448,12 @@ std::vector<ProgramVerdict> judgePrograms(const std::vector<std::string>& progra
   std::vector<Submission> submissions;
   submissions.reserve(programs.size());
   for (const std::string& program : programs) submissions.push_back({program, program, ""});
-  return judgeSubmissions(submissions, sessions, plan, settings);
+  return judgeSubmissions(submissions, sessions, plan, settings).verdicts;
 }
 
-std::vector<ProgramVerdict> judgeSubmissions(const std::vector<Submission>& submissions,
-                                             const std::vector<Session>& sessions,
-                                             const SandboxPlan& plan, const JudgeSettings& settings,
-                                             JudgeTiming* timing) {
+ClassJudged judgeSubmissions(const std::vector<Submission>& submissions,
+                             const std::vector<Session>& sessions, const SandboxPlan& plan,
+                             const JudgeSettings& settings) {
   const auto started = std::chrono::steady_clock::now();
   const int jobs = std::max(settings.jobs, 1);
   const unsigned userBase = runUserBase(settings, plan);
@@ -697,13 +697,29 @@ std::vector<ProgramVerdict> judgeSubmissions(const std::vector<Submission>& subm
                         (verdict.sessionsLeftOut == 1 ? "was" : "were") +
                         " left out: once a run timed out, its runs had " +
                         wholeSeconds(settings.programTime);
+  ClassJudged judged;
+  // Whether program p fails another's session of a behaviour as the other
+  // did: run on a runner of its own, and charged.
+  const auto failsSameWay = [&](std::size_t p, int worker, Behaviour behaviour,
+                                const Counterexample& example) {
+    ProgramRunner runner(programs[p], runsPlan, users.of(worker));
+    const ReferenceRun expected = runReference(example.input);
+    const Outcome outcome = compare(runner.run(example.input, limitsFor(settings.limits, expected)),
+                                    expected, settings);
+    if (outcome.verdict == Verdict::Pass) return false;
+    const SessionMarks marks =
+        chargeSession(example.input, expected, outcome.run, contextFor(p, runner, nullptr));
+    const Charge* charge = marks.chargeOf(behaviour);
+    return charge != nullptr &&
+           mistakeOf(*charge, expected, outcome.run.output, settings.strict) == example.mistake;
+  };
+  if (settings.score) judged.groups = sharedMistakes(verdicts, jobs, failsSameWay);
   killOrphans();
-  if (timing != nullptr) {
-    const auto since = [](auto from, auto to) {
-      return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
-    };
-    timing->buildMilliseconds = since(started, built);
-    timing->judgeMilliseconds = since(built, std::chrono::steady_clock::now());
-  }
-  return verdicts;
+  const auto since = [](auto from, auto to) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
+  };
+  judged.timing.buildMilliseconds = since(started, built);
+  judged.timing.judgeMilliseconds = since(built, std::chrono::steady_clock::now());
+  judged.verdicts = std::move(verdicts);
+  return judged;
 }

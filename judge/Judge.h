@@ -15,66 +15,11 @@
 #include "Behaviours.h"
 #include "Build.h"
 #include "ClassFolder.h"
+#include "Groups.h"
 #include "ProgramRunner.h"
 #include "ReferenceRun.h"
 #include "Sessions.h"
-
-enum class Verdict { Pass, Fail, Timeout, OutputLimit, Crash, Error, CompileError };
-const char* verdictName(Verdict verdict);  // "pass", "fail", "output-limit", ...
-
-struct Counterexample {
-  std::string session;  // the session it was shrunk from
-  SessionKind kind;
-  std::string input;
-  std::string expected;
-  std::string actual;
-  int expectedStatus = 0;
-  std::optional<int> actualStatus;  // none when it did not exit by itself
-  std::string errors;               // what the program wrote to standard error, its first part
-  std::size_t step = 0;             // the 1-based round charged, or where the outputs part
-  std::string explanation;
-  std::string found;  // how the judge found the fault charged, when an answer does not show it
-  std::size_t shrinkTries = 0;
-  long long shrinkMilliseconds = 0;
-  bool shrunk = false;   // shrinking made it smaller than the session it came from
-  bool minimal = false;  // shrinking finished within its budget: 1-minimal by lines
-};
-
-// How a program did on one behaviour, when it is marked by behaviour.
-struct BehaviourResult {
-  bool passed = true;
-  double weight = 1;
-  std::size_t sessions = 0;                      // the sessions that try it
-  std::size_t failed = 0;                        // those charged with it (Charges.h)
-  std::optional<Counterexample> counterexample;  // its first failing session, shrunk
-
-  double mark() const { return passed ? weight : 0; }
-};
-
-struct ProgramVerdict {
-  std::string program;
-  std::string name;  // what reports call it: the student, else the program
-  Verdict verdict = Verdict::Pass;
-  std::size_t sessionsRun = 0;
-  std::string detail;  // the signal, the limit hit, or why it cannot start
-  std::optional<Counterexample> counterexample;
-  std::string failedSessionName;  // the first failing session's, when one failed
-  std::string compileErrors;      // the compiler's first lines (compile-error)
-  // The index of the first failing session; sessions.size() when none failed.
-  std::size_t failedSession = 0;
-  // Marks by behaviour (JudgeSettings::score): the weights of the behaviours
-  // that some session tries, and of those passed.
-  bool scored = false;
-  std::array<BehaviourResult, kBehaviourCount> behaviours;
-  double score = 0;
-  double maxScore = 0;
-  // Sessions not run: it used its time (JudgeSettings::programTime).
-  std::size_t sessionsLeftOut = 0;
-  // The most any of its sessions' runs took.
-  long long cpuMilliseconds = 0;
-  long long wallMilliseconds = 0;
-  long long maxResidentKib = 0;
-};
+#include "Verdict.h"
 
 struct JudgeSettings {
   RunLimits limits;
@@ -123,15 +68,20 @@ std::vector<ProgramVerdict> judgePrograms(const std::vector<std::string>& progra
 
 // The same for a class: each verdict named by its student. A source is
 // compiled first, or given its #! line; one that does not compile, or a
-// student with no program, is judged on nothing.
+// student with no program, is judged on nothing. When marked by behaviour,
+// the mistakes that the students share are found too (Groups.h).
 struct JudgeTiming {
   long long buildMilliseconds = 0;  // compiling, all sources at once
   long long judgeMilliseconds = 0;  // then judging and shrinking
 };
-std::vector<ProgramVerdict> judgeSubmissions(const std::vector<Submission>& submissions,
-                                             const std::vector<Session>& sessions,
-                                             const SandboxPlan& plan, const JudgeSettings& settings,
-                                             JudgeTiming* timing = nullptr);
+struct ClassJudged {
+  std::vector<ProgramVerdict> verdicts;  // in the order of the submissions
+  std::vector<MistakeGroup> groups;      // largest first
+  JudgeTiming timing;
+};
+ClassJudged judgeSubmissions(const std::vector<Submission>& submissions,
+                             const std::vector<Session>& sessions, const SandboxPlan& plan,
+                             const JudgeSettings& settings);
 
 // True when input asks nothing that a faithful program may answer in its
 // own way: it begins by creating the queue, every sign it reads is followed

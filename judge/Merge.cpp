@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "Groups.h"
 #include "JsonReader.h"
+#include "ReferenceRun.h"
 #include "WholeFile.h"
 
 namespace {
@@ -36,7 +38,34 @@ std::optional<Counterexample> counterexampleFrom(const JsonValue& value) {
   c.shrinkMilliseconds = integer(value["shrink_ms"]);
   c.explanation = value["explanation"].asString();
   c.found = value["found"].asString();
+  if (const JsonValue* mistake = value.find("mistake")) {
+    c.mistake.round = static_cast<std::size_t>(integer((*mistake)["round"]));
+    const auto reason = reasonNamed((*mistake)["how"].asString());
+    if (!reason) throw std::runtime_error("no mistake is told as " + (*mistake)["how"].asString());
+    c.mistake.reason = *reason;
+    c.mistake.probe = (*mistake)["probe"].asString();
+    c.mistake.expected = (*mistake)["expected"].asString();
+    c.mistake.actual = (*mistake)["actual"].asString();
+  }
   return c;
+}
+
+// A group read back; its name is made again from its session, not taken
+// from the report.
+MistakeGroup groupFrom(const JsonValue& value) {
+  MistakeGroup group;
+  const auto behaviour = behaviourNamed(value["behaviour"].asString());
+  if (!behaviour)
+    throw std::runtime_error("no behaviour is called " + value["behaviour"].asString());
+  group.behaviour = *behaviour;
+  for (const JsonValue& student : value["students"].asArray())
+    group.students.push_back(student.asString());
+  if (group.students.empty()) throw std::runtime_error("a group of mistakes has no student");
+  const std::optional<Counterexample> session = counterexampleFrom(value["session"]);
+  if (!session) throw std::runtime_error("a group of mistakes has no session");
+  group.session = *session;
+  group.name = mistakeName(group.behaviour, group.session.mistake, runReference(session->input));
+  return group;
 }
 
 ProgramVerdict verdictFrom(const JsonValue& value) {
@@ -98,6 +127,8 @@ JudgeSummary readJsonReport(const std::string& path) {
           static_cast<std::size_t>(integer(kind["sessions"])));
     for (const JsonValue& program : report["programs"].asArray())
       summary.verdicts.push_back(verdictFrom(program));
+    if (const JsonValue* groups = report.find("groups"))
+      for (const JsonValue& group : groups->asArray()) summary.groups.push_back(groupFrom(group));
     for (const JsonValue& miss : report["teacher_sessions_miss"].asArray())
       summary.teacherMisses.push_back(miss.asString());
     return summary;
@@ -125,6 +156,9 @@ JudgeSummary mergeReports(const std::vector<JudgeSummary>& reports) {
       merged.verdicts.push_back(verdict);
     }
   }
+  std::vector<std::vector<MistakeGroup>> groups;
+  for (const JudgeSummary& report : reports) groups.push_back(report.groups);
+  merged.groups = mergeGroups(groups);
   std::stable_sort(
       merged.verdicts.begin(), merged.verdicts.end(),
       [](const ProgramVerdict& a, const ProgramVerdict& b) { return a.name < b.name; });

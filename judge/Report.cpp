@@ -65,8 +65,33 @@ void writeJsonCounterexample(std::ostream& out, const std::optional<Counterexamp
       << "\"minimal\": " << (c.minimal ? "true" : "false") << in
       << "\"shrink_tries\": " << c.shrinkTries << in << "\"shrink_ms\": " << c.shrinkMilliseconds
       << in << "\"explanation\": " << jsonString(c.explanation) << in
-      << "\"found\": " << jsonString(c.found) << "\n"
+      << "\"found\": " << jsonString(c.found) << in
+      << "\"mistake\": {\"round\": " << c.mistake.round << ", \"how\": \""
+      << reasonName(c.mistake.reason) << "\", \"probe\": " << jsonString(c.mistake.probe)
+      << ", \"expected\": " << jsonString(c.mistake.expected)
+      << ", \"actual\": " << jsonString(c.mistake.actual) << "}\n"
       << indent << "}";
+}
+
+void writeJsonGroups(std::ostream& out, const std::vector<MistakeGroup>& groups) {
+  out << "[";
+  const char* separator = "\n";
+  for (const MistakeGroup& group : groups) {
+    out << separator << "    {\"behaviour\": \"" << behaviourId(group.behaviour)
+        << "\", \"name\": " << jsonString(group.name) << ", \"students\": [";
+    const char* between = "";
+    for (const std::string& student : group.students) {
+      out << between << jsonString(student);
+      between = ", ";
+    }
+    out << "],\n     \"round\": " << group.session.mistake.round
+        << ", \"expected\": " << jsonString(group.session.mistake.expected)
+        << ", \"actual\": " << jsonString(group.session.mistake.actual) << ",\n     \"session\": ";
+    writeJsonCounterexample(out, group.session, "    ");
+    out << "}";
+    separator = ",\n";
+  }
+  out << (groups.empty() ? "]" : "\n  ]");
 }
 
 // "fails full-test (it tests whether ...) in 6 of 51 sessions"
@@ -74,6 +99,23 @@ std::string failsIn(Behaviour behaviour, const BehaviourResult& result) {
   return std::string("fails ") + behaviourId(behaviour) + " (it " + behaviourMeaning(behaviour) +
          ") in " + std::to_string(result.failed) + " of " + std::to_string(result.sessions) +
          " sessions";
+}
+
+// The mistakes students share, largest first: each one's name, how many
+// make it, and who.
+void writeHumanGroups(std::ostream& out, const std::vector<MistakeGroup>& groups) {
+  if (groups.empty()) return;
+  out << "\nMistakes the class makes, largest first:\n";
+  for (const MistakeGroup& group : groups) {
+    const std::size_t size = group.students.size();
+    out << "  " << size << (size == 1 ? " student:  " : " students: ") << group.name << "\n    ";
+    const char* separator = "";
+    for (const std::string& student : group.students) {
+      out << separator << visible(student);
+      separator = ", ";
+    }
+    out << "\n";
+  }
 }
 
 }  // namespace
@@ -237,6 +279,7 @@ void writeHumanReport(std::ostream& out, const JudgeSummary& summary, bool colou
     out << "\nWhat the default sessions try and yours do not:\n";
     for (const std::string& miss : summary.teacherMisses) out << "  - " << miss << "\n";
   }
+  writeHumanGroups(out, summary.groups);
 }
 
 void writeJsonReport(std::ostream& out, const JudgeSummary& summary) {
@@ -287,7 +330,9 @@ void writeJsonReport(std::ostream& out, const JudgeSummary& summary) {
     out << "}";
     separator = ",\n";
   }
-  out << "\n  ],\n  \"teacher_sessions_miss\": [";
+  out << "\n  ],\n  \"groups\": ";
+  writeJsonGroups(out, summary.groups);
+  out << ",\n  \"teacher_sessions_miss\": [";
   separator = "";
   for (const std::string& miss : summary.teacherMisses) {
     out << separator << jsonString(miss);

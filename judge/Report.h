@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "Groups.h"
 #include "Judge.h"
 #include "Sessions.h"
 
@@ -39,6 +40,7 @@ struct JudgeSummary {
   std::size_t sessionCount = 0;
   std::vector<std::pair<SessionKind, std::size_t>> kinds;  // in the order they ran, and how many
   std::vector<ProgramVerdict> verdicts;
+  std::vector<MistakeGroup> groups;        // the mistakes students share, largest first
   std::vector<std::string> teacherMisses;  // what the teacher's sessions never do
   Feedback feedback = Feedback::kFull;
 };

@@ -25,6 +25,7 @@
 #include "Judge.h"
 #include "Merge.h"
 #include "Orphans.h"
+#include "Overview.h"
 #include "ProgramRunner.h"
 #include "Report.h"
 #include "Sessions.h"
@@ -86,6 +87,7 @@ const char kUsage[] =
     "  --feedback WHAT     what students see in HTML, Gradescope and JUnit: full\n"
     "                      (default), actual (their own output, not the expected),\n"
     "                      or verdict (only the behaviours failed)\n"
+
     "  --help, --version\n"
     "\n"
     "Exit status: 0 every program passed, 1 some did not, 2 a usage or set-up error.\n";
@@ -344,6 +346,21 @@ std::string webPageToCopy(const Options& options) {
   return "";
 }
 
+// Each verdict's report file: named by its student, or by its program's
+// file, and taken by no other report, nor by the overview or the page.
+std::vector<std::string> reportFileNames(const std::vector<ProgramVerdict>& verdicts) {
+  std::set<std::string> taken = {kOverviewName, kWebPageName};
+  std::vector<std::string> names;
+  for (const ProgramVerdict& verdict : verdicts) {
+    const std::string named = verdict.name.substr(verdict.name.rfind('/') + 1);
+    std::string name = reportFileName(named);
+    for (int n = 2; !taken.insert(name).second; ++n)
+      name = reportFileName(named + "-" + std::to_string(n));
+    names.push_back(name);
+  }
+  return names;
+}
+
 // Every report asked for, from one summary: the judge's own run's or the
 // merged shards'.
 void writeReports(const Options& options, const JudgeSummary& summary) {
@@ -358,17 +375,15 @@ void writeReports(const Options& options, const JudgeSummary& summary) {
     std::error_code error;
     std::filesystem::create_directories(options.html, error);
     if (error) throw std::runtime_error("cannot make the folder " + options.html);
-    std::set<std::string> taken;
-    for (const ProgramVerdict& verdict : summary.verdicts) {
-      // A program given by its path is named by its file's name.
-      const std::string named = verdict.name.substr(verdict.name.rfind('/') + 1);
-      std::string name = reportFileName(named);
-      for (int n = 2; !taken.insert(name).second; ++n)
-        name = reportFileName(named + "-" + std::to_string(n));
+    const std::vector<std::string> names = reportFileNames(summary.verdicts);
+    for (std::size_t p = 0; p < names.size(); ++p) {
       std::ostringstream report;
-      writeStudentReport(report, verdict, summary.feedback, summary.strict);
-      writeWholeFile(options.html + "/" + name, report.str());
+      writeStudentReport(report, summary.verdicts[p], summary.feedback, summary.strict);
+      writeWholeFile(options.html + "/" + names[p], report.str());
     }
+    std::ostringstream overview;
+    writeClassOverview(overview, summary, names);
+    writeWholeFile(options.html + "/" + kOverviewName, overview.str());
     if (const std::string page = webPageToCopy(options); !page.empty()) {
       std::filesystem::copy_file(page, options.html + "/" + kWebPageName,
                                  std::filesystem::copy_options::overwrite_existing, error);
@@ -493,9 +508,11 @@ int main(int argc, char** argv) {
               << "), sandbox: " << (plan.bwrap.empty() ? "limits only" : "bubblewrap") << "\n"
               << limitsLine(settings, plan) << "\n"
               << std::flush;
-    JudgeTiming timing;
     JudgeSummary summary;
-    summary.verdicts = judgeSubmissions(submissions, sessions, plan, settings, &timing);
+    ClassJudged judged = judgeSubmissions(submissions, sessions, plan, settings);
+    summary.verdicts = std::move(judged.verdicts);
+    summary.groups = std::move(judged.groups);
+    const JudgeTiming& timing = judged.timing;
     std::size_t built = 0;
     for (const Submission& submission : submissions)
       if (submission.problem.empty() && sourceLanguage(submission.program)) ++built;

@@ -28,7 +28,8 @@ bash .ci/npm-ci tests/web
 echo "== tests: the module under node, the page in Chromium"
 node --test tests/web/module.test.mjs tests/web/modules.test.mjs tests/web/line-queue.test.mjs \
   tests/web/harness.test.mjs \
-  tests/web/browser.test.mjs tests/web/keeping.test.mjs tests/web/judge-report.test.mjs
+  tests/web/browser.test.mjs tests/web/keeping.test.mjs tests/web/judge-report.test.mjs \
+  tests/web/judge-overview.test.mjs
 echo "== tests: the page in Firefox and in WebKit"
 xvfb-run -a node --test tests/web/engines.test.mjs
 echo "web page: all tests passed in Chromium, Firefox and WebKit; a screenshot is in" \

@@ -72,7 +72,8 @@ case $message in
     ;;
 esac
 
-# Marked by behaviour, the report holds every behaviour's marks.
+# Marked by behaviour, the report holds the mistakes students share: two
+# programs with one fault written two ways make one group.
 "$judge" --score --random 20 --json "$work/scored.json" "$students/student_faithful" \
   "$students/student_fault_full_at_three" "$students/student_fault_full_counts_one_more" \
   "$students/attack_crash" --timeout 1 --wall-timeout 4 >"$work/scored.txt" || status=$?
@@ -82,5 +83,9 @@ import jsonschema
 schema = json.load(open(sys.argv[1]))
 report = json.load(open(sys.argv[2]))
 jsonschema.validate(report, schema, cls=jsonschema.Draft202012Validator)
-print("scored JSON report: valid")
+groups = {g["name"]: g["students"] for g in report["groups"]}
+full = [g for g in report["groups"] if g["behaviour"] == "full-test"]
+assert len(full) == 1 and len(full[0]["students"]) == 2, groups
+assert all("fault_full" in s for s in full[0]["students"]), full
+print("scored JSON report: valid,", len(groups), "groups")
 PYTHON

@@ -1,0 +1,115 @@
+#include "Mistake.h"
+
+#include "RoundsRead.h"
+#include "TestQueueMenu.h"
+#include "Visible.h"
+
+namespace {
+
+constexpr std::size_t kLongestQuoted = 48;  // bytes of an answer a name quotes
+
+// An answer quoted for a name: its last line end dropped, made visible, cut
+// short when long.
+std::string quoted(std::string text) {
+  if (text.empty()) return "nothing";
+  if (text == "\n") return "an empty line";
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  const bool cut = text.size() > kLongestQuoted;
+  if (cut) text.resize(kLongestQuoted);
+  return "\"" + visible(text) + (cut ? "...\"" : "\"");
+}
+
+std::string elements(int count) {
+  return std::to_string(count) + (count == 1 ? " element" : " elements");
+}
+
+}  // namespace
+
+Mistake answerMistake(const ReferenceRun& reference, const std::string& output, std::size_t round,
+                      bool strict) {
+  Mistake mistake;
+  mistake.round = round;
+  if (round == 0 || round > reference.steps.size()) return mistake;
+  const RoundsRead read = readRounds(reference, output, strict);
+  mistake.expected = std::string(referenceAnswer(reference, round - 1));
+  mistake.actual = std::string(read.rounds[round - 1].answer);
+  return mistake;
+}
+
+Mistake mistakeOf(const Charge& charge, const ReferenceRun& reference, const std::string& output,
+                  bool strict) {
+  Mistake mistake = answerMistake(reference, output, charge.round, strict);
+  mistake.reason = charge.reason;
+  switch (charge.reason) {
+    case ChargeReason::kAnswer:
+      break;
+    case ChargeReason::kQueue:
+      mistake.probe = charge.evidence ? probeVerb(charge.evidence->probe) : "";
+      mistake.expected = charge.evidence ? charge.evidence->expected : "";
+      mistake.actual = charge.evidence ? charge.evidence->actual : "";
+      break;
+    case ChargeReason::kStopped:
+      mistake.actual = charge.detail;
+      break;
+    case ChargeReason::kPrompt:
+      mistake.expected = std::string(menu_text::kPrompt);
+      mistake.actual = std::string(readRounds(reference, output, strict).prompt);
+      break;
+    case ChargeReason::kEnd:
+      mistake.expected.clear();
+      mistake.actual = charge.detail;
+      break;
+  }
+  return mistake;
+}
+
+const char* reasonName(ChargeReason reason) {
+  switch (reason) {
+    case ChargeReason::kAnswer:
+      return "answer";
+    case ChargeReason::kQueue:
+      return "queue";
+    case ChargeReason::kStopped:
+      return "stopped";
+    case ChargeReason::kPrompt:
+      return "prompt";
+    case ChargeReason::kEnd:
+      return "end";
+  }
+  return "answer";
+}
+
+std::optional<ChargeReason> reasonNamed(const std::string& name) {
+  for (const ChargeReason reason :
+       {ChargeReason::kAnswer, ChargeReason::kQueue, ChargeReason::kStopped, ChargeReason::kPrompt,
+        ChargeReason::kEnd})
+    if (name == reasonName(reason)) return reason;
+  return std::nullopt;
+}
+
+std::string mistakeName(Behaviour behaviour, const Mistake& mistake,
+                        const ReferenceRun& reference) {
+  std::string name = std::string(behaviourId(behaviour)) + ": ";
+  const bool inSession = mistake.round >= 1 && mistake.round <= reference.steps.size();
+  const ReferenceStep* step = inSession ? &reference.steps[mistake.round - 1] : nullptr;
+  const std::string before = step ? " at " + elements(elementCount(step->before)) : "";
+  const std::string due = ", where " + quoted(mistake.expected) + " is due";
+  switch (mistake.reason) {
+    case ChargeReason::kAnswer:
+      return name +
+             (mistake.actual.empty() ? "answers nothing" : "answers " + quoted(mistake.actual)) +
+             before + due;
+    case ChargeReason::kQueue:
+      return name + "leaves the queue out of step" +
+             (step ? " at " + elements(elementCount(step->after)) : "") + ": it then " +
+             (mistake.probe.empty() ? "answers" : mistake.probe + " as") + " " +
+             quoted(mistake.actual) + due;
+    case ChargeReason::kStopped:
+      return name + (mistake.actual.empty() ? "does not end" : mistake.actual) + before;
+    case ChargeReason::kPrompt:
+      return name + "prompts " + quoted(mistake.actual) + due;
+    case ChargeReason::kEnd:
+      return name + mistake.actual;
+  }
+  return name;
+}
