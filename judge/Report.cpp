@@ -432,6 +432,12 @@ void writeGradebook(std::ostream& out, const JudgeSummary& summary) {
         << "," << formatScore(v.maxScore) << "," << failedBehaviours(v) << "\n";
 }
 
+bool gradescopeVisibility(const std::string& visibility) {
+  for (const char* known : {"visible", "hidden", "after_due_date", "after_published"})
+    if (visibility == known) return true;
+  return false;
+}
+
 void writeGradescopeResults(std::ostream& out, const JudgeSummary& summary) {
   const ProgramVerdict& v = summary.verdicts.front();
   std::string output =
@@ -458,7 +464,8 @@ void writeGradescopeResults(std::ostream& out, const JudgeSummary& summary) {
     out << separator << "    {\"name\": " << jsonString(behaviourId(behaviour))
         << ", \"score\": " << formatScore(result.mark())
         << ", \"max_score\": " << formatScore(result.weight) << ", \"status\": \""
-        << (result.passed ? "passed" : "failed") << "\", \"visibility\": \"visible\""
+        << (result.passed ? "passed" : "failed") << "\", \"visibility\": \""
+        << summary.testVisibility << "\""
         << ", \"output\": " << jsonString(text) << "}";
     separator = ",\n";
   }

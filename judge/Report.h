@@ -43,7 +43,13 @@ struct JudgeSummary {
   std::vector<MistakeGroup> groups;        // the mistakes students share, largest first
   std::vector<std::string> teacherMisses;  // what the teacher's sessions never do
   Feedback feedback = Feedback::kFull;
+  // When Gradescope shows students each test and its output (--visibility).
+  std::string testVisibility = "visible";
 };
+
+// True for the visibilities Gradescope knows: visible, hidden,
+// after_due_date, after_published.
+bool gradescopeVisibility(const std::string& visibility);
 
 // The kinds of session, in the order they ran, each with how many there are.
 std::vector<std::pair<SessionKind, std::size_t>> kindsOf(const std::vector<Session>& sessions);

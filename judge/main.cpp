@@ -87,7 +87,9 @@ const char kUsage[] =
     "  --feedback WHAT     what students see in HTML, Gradescope and JUnit: full\n"
     "                      (default), actual (their own output, not the expected),\n"
     "                      or verdict (only the behaviours failed)\n"
-
+    "  --visibility WHEN   when Gradescope shows students each behaviour's test and\n"
+    "                      its output: visible (default), after_due_date,\n"
+    "                      after_published or hidden; the score stays visible\n"
     "  --help, --version\n"
     "\n"
     "Exit status: 0 every program passed, 1 some did not, 2 a usage or set-up error.\n";
@@ -123,6 +125,7 @@ struct Options {
   std::string html;
   std::string webPage;
   Feedback feedback = Feedback::kFull;
+  std::string visibility = "visible";
 };
 
 [[noreturn]] void usageError(const std::string& what) {
@@ -235,6 +238,10 @@ Options parse(int argc, char** argv) {
         options.feedback = Feedback::kVerdict;
       else
         usageError("--feedback takes full, actual or verdict");
+    } else if (arg == "--visibility") {
+      options.visibility = value();
+      if (!gradescopeVisibility(options.visibility))
+        usageError("--visibility takes visible, hidden, after_due_date or after_published");
     } else if (arg == "--") {
       for (++i; i < argc; ++i) options.programs.emplace_back(argv[i]);
     } else if (arg.size() > 1 && arg[0] == '-') {
@@ -427,6 +434,7 @@ int main(int argc, char** argv) {
       for (const std::string& path : options.programs) reports.push_back(readJsonReport(path));
       JudgeSummary merged = mergeReports(reports);
       merged.feedback = options.feedback;
+      merged.testVisibility = options.visibility;
       checkOneForGradescope(options, merged.verdicts.size());
       writeReports(options, merged);
       return exitStatus(merged);
@@ -531,6 +539,7 @@ int main(int argc, char** argv) {
     summary.kinds = kindsOf(sessions);
     summary.teacherMisses = teacherMisses;
     summary.feedback = options.feedback;
+    summary.testVisibility = options.visibility;
     writeReports(options, summary);
     return exitStatus(summary);
   } catch (const std::exception& error) {

@@ -350,6 +350,22 @@ TEST_F(Feedback, GradescopeResultsHoldItsFieldsAndTheirTestsAddUpToTheScore) {
   EXPECT_EQ(kVisibilities.count(results["visibility"].asString()), 1u);
 }
 
+// Feedback released after the deadline: every test's output waits for it,
+// and the score does not.
+TEST_F(Feedback, GradescopeTestsTakeTheVisibilityAskedFor) {
+  for (const std::string visibility : {"after_due_date", "hidden", "after_published"}) {
+    const std::string results = folder_ + "/" + visibility + ".json";
+    std::vector<std::string> args = {"--gradescope", results, "--visibility", visibility, source_};
+    args.insert(args.end(), std::begin(kSessionOptions), std::end(kSessionOptions));
+    ASSERT_EQ(judgeCourse(args).status, 1);
+    const JsonValue json = parseJson(readAll(results));
+    EXPECT_EQ(json["visibility"].asString(), "visible");
+    ASSERT_EQ(json["tests"].asArray().size(), kBehaviourCount);
+    for (const JsonValue& test : json["tests"].asArray())
+      EXPECT_EQ(test["visibility"].asString(), visibility) << test["name"].asString();
+  }
+}
+
 // The menu's words, which only the reference's answers and the program's
 // own output hold: its prompt, and the full test's answer.
 const char* const kMenuWords[] = {"epilogh", "gemath"};
