@@ -8,12 +8,12 @@ namespace {
 
 constexpr std::size_t kLongestQuoted = 48;  // bytes of an answer a name quotes
 
-// An answer quoted for a name: its last line end dropped, made visible, cut
-// short when long.
-std::string quoted(std::string text) {
+// An answer quoted for a name: made visible, cut short when long, and
+// without its last line end unless that is what tells the answers apart.
+std::string quoted(std::string text, bool lineEndTells) {
   if (text.empty()) return "nothing";
   if (text == "\n") return "an empty line";
-  if (!text.empty() && text.back() == '\n') text.pop_back();
+  if (!lineEndTells && text.back() == '\n') text.pop_back();
   const bool cut = text.size() > kLongestQuoted;
   if (cut) text.resize(kLongestQuoted);
   return "\"" + visible(text) + (cut ? "...\"" : "\"");
@@ -93,23 +93,29 @@ std::string mistakeName(Behaviour behaviour, const Mistake& mistake,
   const bool inSession = mistake.round >= 1 && mistake.round <= reference.steps.size();
   const ReferenceStep* step = inSession ? &reference.steps[mistake.round - 1] : nullptr;
   const std::string before = step ? " at " + elements(elementCount(step->before)) : "";
-  const std::string due = ", where " + quoted(mistake.expected) + " is due";
+  const auto endsLine = [](const std::string& text) {
+    return !text.empty() && text.back() == '\n';
+  };
+  const bool lineEndTells = !mistake.expected.empty() && !mistake.actual.empty() &&
+                            endsLine(mistake.expected) != endsLine(mistake.actual);
+  const auto quote = [&](const std::string& text) { return quoted(text, lineEndTells); };
+  const std::string due = ", where " + quote(mistake.expected) + " is due";
   switch (mistake.reason) {
     case ChargeReason::kAnswer:
       return name +
-             (mistake.actual.empty() ? "answers nothing" : "answers " + quoted(mistake.actual)) +
+             (mistake.actual.empty() ? "answers nothing" : "answers " + quote(mistake.actual)) +
              before + due;
     case ChargeReason::kQueue:
       return name + "leaves the queue out of step" +
              (step ? " at " + elements(elementCount(step->after)) : "") + ": it then " +
              (mistake.probe.empty() ? "answers" : mistake.probe + " as") + " " +
-             quoted(mistake.actual) + due;
+             quote(mistake.actual) + due;
     case ChargeReason::kStopped:
-      return name + (mistake.actual.empty() ? "does not end" : mistake.actual) + before;
+      return name + (mistake.actual.empty() ? "does not end" : visible(mistake.actual)) + before;
     case ChargeReason::kPrompt:
-      return name + "prompts " + quoted(mistake.actual) + due;
+      return name + "prompts " + quote(mistake.actual) + due;
     case ChargeReason::kEnd:
-      return name + mistake.actual;
+      return name + visible(mistake.actual);
   }
   return name;
 }

@@ -167,9 +167,13 @@ INSTANTIATE_TEST_SUITE_P(
         Named{ChargeReason::kAnswer, 5, "", "\n", "\x1b]0;owned\a\n",
               "full-test: answers \"\\x1b]0;owned\\x07\" at 3 elements, where an empty line is "
               "due"},
+        // A line end missing shows: both answers keep theirs.
+        Named{ChargeReason::kAnswer, 6, "", "0-0-0-0-0-\n", "0-0-0-0-0-",
+              "full-test: answers \"0-0-0-0-0-\" at 3 elements, where \"0-0-0-0-0-\\n\" is "
+              "due"},
         Named{ChargeReason::kAnswer, 5, "", "x\n", std::string(60, 'a'),
               "full-test: answers \"" + std::string(48, 'a') +
-                  "...\" at 3 elements, where \"x\" is due"},
+                  "...\" at 3 elements, where \"x\\n\" is due"},
         Named{ChargeReason::kQueue, 2, "prints in order", "1-\n", "7-\n",
               "full-test: leaves the queue out of step at 1 element: it then prints in order as "
               "\"7-\", where \"1-\" is due"},
