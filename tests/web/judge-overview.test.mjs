@@ -5,18 +5,14 @@
 // each student linked to their report.
 
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { pathToFileURL } from "node:url";
 import { after, before, test } from "node:test";
 
 import { axeViolations, launchChromium } from "./browsers.mjs";
-import { ROOT, SINGLE_FILE } from "./sessions.mjs";
-
-const JUDGE =
-  process.env.TESTQUEUE_JUDGE ?? join(ROOT, "build-web", "native", "judge", "testqueue-judge");
+import { fitsItsWidth, judgeFaultyWork, openFromDisk } from "./judged.mjs";
+import { ROOT } from "./sessions.mjs";
 
 let work;
 let browser;
@@ -47,23 +43,14 @@ before(async () => {
       macro === null ? "int main(void) { return syntax error; }\n" : `${macro}${source}`,
     );
   }
-  try {
-    execFileSync(JUDGE, [
-      "--random",
-      "40",
-      "--class",
-      join(work, "class"),
-      "--html",
-      join(work, "html"),
-      "--web-page",
-      SINGLE_FILE,
-      "--json",
-      join(work, "report.json"),
-    ]);
-    assert.fail("the judge passed a faulty class");
-  } catch (error) {
-    assert.equal(error.status, 1, `${error.stdout}${error.stderr}`);
-  }
+  judgeFaultyWork([
+    "--class",
+    join(work, "class"),
+    "--html",
+    join(work, "html"),
+    "--json",
+    join(work, "report.json"),
+  ]);
   report = JSON.parse(readFileSync(join(work, "report.json"), "utf8"));
   browser = await launchChromium();
 });
@@ -73,19 +60,8 @@ after(async () => {
   rmSync(work, { recursive: true, force: true });
 });
 
-async function openOverview(width, height, scheme = "light") {
-  const page = await browser.newPage();
-  const requests = [];
-  page.on("request", (r) => requests.push(r.url()));
-  await page.setViewport({ width, height });
-  await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: scheme }]);
-  const url = pathToFileURL(join(work, "html", "index.html")).href;
-  await page.goto(url);
-  return { page, requests, url };
-}
-
-const fitsItsWidth = (page) =>
-  page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth);
+const openOverview = (width, height, scheme) =>
+  openFromDisk(browser, join(work, "html", "index.html"), width, height, scheme);
 
 for (const [width, height, scheme] of [
   [1280, 800, "light"],

@@ -4,18 +4,14 @@
 // replays the failing session in the one-file web page beside it.
 
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { pathToFileURL } from "node:url";
 import { after, before, test } from "node:test";
 
 import { axeViolations, launchChromium } from "./browsers.mjs";
-import { ROOT, SINGLE_FILE } from "./sessions.mjs";
-
-const JUDGE =
-  process.env.TESTQUEUE_JUDGE ?? join(ROOT, "build-web", "native", "judge", "testqueue-judge");
+import { fitsItsWidth, judgeFaultyWork, openFromDisk } from "./judged.mjs";
+import { ROOT } from "./sessions.mjs";
 
 let work;
 let browser;
@@ -26,22 +22,13 @@ before(async () => {
   // A student whose printout of the queue has no dash after its last element.
   const source = readFileSync(join(ROOT, "tests", "judge", "students", "student.c"), "utf8");
   writeFileSync(join(work, "queue.c"), `#define FAULT_ORDER_DASH_BETWEEN\n${source}`);
-  try {
-    execFileSync(JUDGE, [
-      "--random",
-      "40",
-      "--html",
-      join(work, "html"),
-      "--web-page",
-      SINGLE_FILE,
-      "--json",
-      join(work, "report.json"),
-      join(work, "queue.c"),
-    ]);
-    assert.fail("the judge passed a faulty program");
-  } catch (error) {
-    assert.equal(error.status, 1, `${error.stdout}${error.stderr}`);
-  }
+  judgeFaultyWork([
+    "--html",
+    join(work, "html"),
+    "--json",
+    join(work, "report.json"),
+    join(work, "queue.c"),
+  ]);
   report = JSON.parse(readFileSync(join(work, "report.json"), "utf8")).programs[0];
   browser = await launchChromium();
 });
@@ -51,16 +38,8 @@ after(async () => {
   rmSync(work, { recursive: true, force: true });
 });
 
-async function openReport(width, height, scheme = "light") {
-  const page = await browser.newPage();
-  const requests = [];
-  page.on("request", (r) => requests.push(r.url()));
-  await page.setViewport({ width, height });
-  await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: scheme }]);
-  const url = pathToFileURL(join(work, "html", "queue.c.html")).href;
-  await page.goto(url);
-  return { page, requests, url };
-}
+const openReport = (width, height, scheme) =>
+  openFromDisk(browser, join(work, "html", "queue.c.html"), width, height, scheme);
 
 for (const [width, height, scheme] of [
   [1280, 800, "light"],
@@ -70,13 +49,8 @@ for (const [width, height, scheme] of [
   test(`axe-core finds no violation, ${width} pixels wide, ${scheme} scheme`, async () => {
     const { page, requests, url } = await openReport(width, height, scheme);
     assert.deepEqual(requests, [url], "the report loads nothing more");
-    const violations = await axeViolations(page);
-    assert.deepEqual(violations, []);
-    const { scrollWidth, innerWidth } = await page.evaluate(() => ({
-      scrollWidth: document.documentElement.scrollWidth,
-      innerWidth: window.innerWidth,
-    }));
-    assert.ok(scrollWidth <= innerWidth, `the page is ${scrollWidth} pixels wide in ${innerWidth}`);
+    assert.deepEqual(await axeViolations(page), []);
+    assert.ok(await fitsItsWidth(page), `wider than ${width} pixels`);
     await page.close();
   });
 }
