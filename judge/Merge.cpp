@@ -157,6 +157,7 @@ JudgeSummary mergeReports(const std::vector<JudgeSummary>& reports) {
     }
   }
   std::vector<std::vector<MistakeGroup>> groups;
+  groups.reserve(reports.size());
   for (const JudgeSummary& report : reports) groups.push_back(report.groups);
   merged.groups = mergeGroups(groups);
   std::stable_sort(

@@ -14,7 +14,8 @@ bool judged(const ProgramVerdict& v) {
 // A bar of part in whole, drawn beside the figures it shows, so it is
 // hidden from screen readers.
 std::string bar(std::size_t part, std::size_t whole) {
-  const double percent = whole == 0 ? 0 : 100.0 * static_cast<double>(part) / whole;
+  const double percent =
+      whole == 0 ? 0 : 100.0 * static_cast<double>(part) / static_cast<double>(whole);
   return "<span class=\"bar\" aria-hidden=\"true\" style=\"width: " +
          formatScore(std::round(percent * 10) / 10) + "%\"></span>";
 }
@@ -41,7 +42,9 @@ void writeScores(std::ostream& out, const std::vector<ProgramVerdict>& verdicts)
       << "Share of the class</th></tr></thead>\n<tbody>\n";
   for (std::size_t score = 0; score < bins; ++score)
     out << "<tr data-score=\"" << score << "\"><th scope=\"row\">" << score
-        << (!whole && score + 1 < most ? " to under " + std::to_string(score + 1) : std::string())
+        << (!whole && static_cast<double>(score + 1) < most
+                ? " to under " + std::to_string(score + 1)
+                : std::string())
         << "</th><td>" << students[score] << "</td><td class=\"bars\">"
         << bar(students[score], verdicts.size()) << "</td></tr>\n";
   out << "</tbody>\n</table></div>\n";
