@@ -261,6 +261,29 @@ TEST_F(AClassFolder, InThreeShardsMergesToTheSameGradebook) {
       << merged.output;
 }
 
+// A student's report takes a name of its own: never the overview's, nor
+// the web page's beside it.
+TEST(ReportNames, LeaveTheOverviewAndTheWebPageTheirOwn) {
+  const OwnFolder folder;
+  for (const char* student : {"index", "TestQueue"}) {
+    fs::create_directories(folder / ("class/" + std::string(student)));
+    fs::copy_file(kStudents + "/student_faithful",
+                  folder / ("class/" + std::string(student) + "/queue"));
+  }
+  writeAll(folder / "page.html", "the web page\n");
+  std::vector<std::string> args = {"--class",       folder / "class", "--html",
+                                   folder / "html", "--web-page",     folder / "page.html"};
+  args.insert(args.end(), std::begin(kSessionOptions), std::end(kSessionOptions));
+  ASSERT_EQ(judgeCourse(args).status, 0);
+  EXPECT_EQ(readAll(folder / "html/TestQueue.html"), "the web page\n");
+  EXPECT_NE(readAll(folder / "html/index.html").find("<h1>The class at a glance</h1>"),
+            std::string::npos);
+  EXPECT_NE(readAll(folder / "html/index-2.html").find("<h1>index: your queue program"),
+            std::string::npos);
+  EXPECT_NE(readAll(folder / "html/TestQueue-2.html").find("<h1>TestQueue: your queue program"),
+            std::string::npos);
+}
+
 TEST_F(AClassFolder, MergeRefusesReportsOfAnotherRun) {
   const std::string other = folder_ + "/other.json";
   ASSERT_EQ(judgeCourse({"--random", "5", "--seed", "7", "--score", "--json", other,
