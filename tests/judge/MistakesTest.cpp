@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -212,20 +211,38 @@ Groups groupsInJson(const JsonValue& report) {
   return groups;
 }
 
-// The overview's groups, as its sections draw them.
+// The text between before and after, from at on; at is moved past it.
+std::string between(const std::string& text, const std::string& before, const std::string& after,
+                    std::size_t* at) {
+  const std::size_t begin = text.find(before, *at);
+  if (begin == std::string::npos) {
+    *at = std::string::npos;
+    return "";
+  }
+  const std::size_t end = text.find(after, begin + before.size());
+  *at = end == std::string::npos ? end : end + after.size();
+  return text.substr(begin + before.size(), end - begin - before.size());
+}
+
+// The overview's groups, as its sections draw them: a behaviour, then the
+// students linked in the paragraph after the heading.
 Groups groupsInOverview(const std::string& html) {
   Groups groups;
-  const std::regex section("<section class=\"group\"[^>]* data-behaviour=\"([^\"]+)\"");
-  const std::regex student("<a class=\"student\" href=\"[^\"]+\">([^<]+)</a>");
-  for (auto at = std::sregex_iterator(html.begin(), html.end(), section);
-       at != std::sregex_iterator(); ++at) {
-    const std::size_t begin = static_cast<std::size_t>(at->position());
-    const std::string inside = html.substr(begin, html.find("</p>", begin) - begin);
+  std::size_t at = 0;
+  for (;;) {
+    const std::string opening = between(html, "<section class=\"group\"", ">", &at);
+    if (at == std::string::npos) break;
+    std::size_t in = 0;
+    const std::string behaviour = between(opening, "data-behaviour=\"", "\"", &in);
+    std::size_t link = 0;
+    const std::string paragraph = between(html.substr(at), "</h3>\n<p>", "</p>", &link);
     std::vector<std::string> students;
-    for (auto s = std::sregex_iterator(inside.begin(), inside.end(), student);
-         s != std::sregex_iterator(); ++s)
-      students.push_back((*s)[1]);
-    groups.emplace_back((*at)[1], students);
+    for (std::size_t s = 0;;) {
+      between(paragraph, "<a class=\"student\" href=\"", "\">", &s);
+      if (s == std::string::npos) break;
+      students.push_back(between(paragraph, "", "</a>", &s));
+    }
+    groups.emplace_back(behaviour, students);
   }
   return groups;
 }

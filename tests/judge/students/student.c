@@ -248,7 +248,7 @@ static int menu(void) {
 #ifdef FAULT_FULL_TEST_AT_THREE
         /* Its own count for the menu, one short; inserts check rightly. */
         printf((queue.rear - queue.front + QSIZE) % QSIZE >= QSIZE - 2 ? "... gemath\n"
-                                                                      : "... Mh gemath\n");
+                                                                       : "... Mh gemath\n");
 #else
         printf(GematiOura(queue) ? "... gemath\n" : "... Mh gemath\n");
 #endif
