@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -118,7 +120,11 @@ class LastLineEnd : public testing::TestWithParam<LastLineEndCase> {};
 
 TEST_P(LastLineEnd, GoesToATerminalOnly) {
   const LastLineEndCase& c = GetParam();
-  const std::string file = testing::TempDir() + "last_line_end.out";
+  // A folder of this test's own: another checkout's tests may run this one
+  // at the same time.
+  std::string folder = testing::TempDir() + "testqueue-last-line-end.XXXXXX";
+  ASSERT_NE(::mkdtemp(folder.data()), nullptr) << std::strerror(errno);
+  const std::string file = folder + "/out";
   ChildProcess child({"/bin/sh", "-c", c.command, kProgram, file}, ChildProcess::Console::Terminal);
   if (c.outputInFile) {
     ASSERT_TRUE(child.send("0\n"));
@@ -129,6 +135,8 @@ TEST_P(LastLineEnd, GoesToATerminalOnly) {
   ASSERT_TRUE(status);
   EXPECT_EQ(exitCode(*status), c.status);
   EXPECT_EQ(c.outputInFile ? readFile(file) : child.output(), c.output);
+  std::remove(file.c_str());
+  ::rmdir(folder.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(
