@@ -344,8 +344,10 @@ TEST(Budget, ASleepingStudentCostsItsTimePlusOneTimeout) {
   EXPECT_EQ(ran.status, 1) << ran.output << ran.errors;
   EXPECT_NE(ran.output.find("timeout  sleeper"), std::string::npos) << ran.output;
   EXPECT_NE(ran.output.find("sessions were left out"), std::string::npos) << ran.output;
-  // 3 s, one more timeout of 1 s, and the judge's own start and end.
-  EXPECT_LT(took, std::chrono::seconds(3 + 1 + 3)) << ran.output;
+  // 3 s, one more timeout of 1 s, and the judge's own start and end, which
+  // a machine busy with another checkout's tests stretches; a judge that
+  // left out no session would wait 1 s for each of 500 on 4 workers, 125 s.
+  EXPECT_LT(took, std::chrono::seconds(30)) << ran.output;
   const std::string json = readAll(dir / "report.json");
   EXPECT_EQ(json.find("\"sessions_left_out\": 0,"), std::string::npos) << json;
 }

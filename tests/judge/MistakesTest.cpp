@@ -299,6 +299,7 @@ JsonValue* AClassOfMistakes::report_ = nullptr;
 
 TEST_F(AClassOfMistakes, GroupsEachSharedMistakeAndNoOneElse) {
   ASSERT_EQ(ran_->status, 1) << ran_->output << ran_->errors;
+  SCOPED_TRACE(ran_->output);
   EXPECT_EQ(groupOf("full-test", "ana"), (std::vector<std::string>{"ana", "ben", "cleo"}));
   EXPECT_EQ(groupOf("wrap-around", "dan"), (std::vector<std::string>{"dan", "eve"}));
   // Fay's full test is wrong too, at another count.
