@@ -6,8 +6,10 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 
+#include "Orphans.h"
 #include "RunnerChannel.h"
 #include "WholeFile.h"
 
@@ -33,9 +35,10 @@ std::string plainName(const std::string& name, const std::string& fallback) {
   return name;
 }
 
-// A program that its runs' users may run.
+// A program that its runs' users may run. It, or the compiler's script,
+// is run by a runner of its own while other workers fork theirs.
 void writeProgram(const std::string& path, std::string_view text) {
-  writeWholeFile(path, text);
+  withoutForks([&] { writeWholeFile(path, text); });
   if (chmod(path.c_str(), 0755) != 0) throw std::runtime_error("cannot make " + path + " runnable");
 }
 
@@ -126,6 +129,11 @@ Built BuildFolder::build(const std::string& source, std::size_t number,
     return built;
   }
   switch (run.ending) {
+    case RunResult::Ending::NotStarted:
+      // The compiler's script is the judge's own: not starting it is the
+      // judge's failure, never the student's.
+      throw std::runtime_error("cannot start the compiler for " + source + ": " +
+                               std::strerror(run.value));
     case RunResult::Ending::CpuLimit:
       built.diagnostics = "the compiler used " + std::to_string(settings.timeout.count() / 1000) +
                           " s of CPU time without finishing\n";

@@ -15,7 +15,8 @@
 namespace {
 
 // Forks go on side by side; looking for orphans waits for them, so that a
-// child just forked is known before anyone looks.
+// child just forked is known before anyone looks, and so does writing a
+// file that a child is to run.
 std::shared_mutex forking;
 std::mutex guard;
 std::set<pid_t> known;  // under guard
@@ -36,6 +37,11 @@ pid_t forkChild() {
     known.insert(pid);
   }
   return pid;
+}
+
+void withoutForks(const std::function<void()>& write) {
+  const std::unique_lock<std::shared_mutex> lock(forking);
+  write();
 }
 
 void forgetChild(pid_t pid) {

@@ -8,6 +8,8 @@
 
 #include <sys/types.h>
 
+#include <functional>
+
 // Makes this process the subreaper of its descendants. Until then, no
 // child is taken for an orphan: a program that judges in-process keeps its
 // own children.
@@ -17,6 +19,12 @@ void adoptOrphans();
 // an orphan; forgetChild once it is reaped.
 pid_t forkChild();
 void forgetChild(pid_t pid);
+
+// Runs write, during which forkChild forks nothing. A file that a child
+// is to run must be written so: a child forked while it is open for
+// writing holds it open until it execs, and exec refuses a file open for
+// writing anywhere ("Text file busy").
+void withoutForks(const std::function<void()>& write);
 
 // Kills and reaps every child of this process that forkChild did not make.
 void killOrphans();

@@ -155,6 +155,39 @@ TEST(Load, ASpinnerAndASleeperEachNameTheirLimit) {
       << ran.output;
 }
 
+// Sources built side by side on a busy machine all compile: a worker that
+// forks while another writes its program or its compiler's script must
+// not leave that file busy when it is run ("Text file busy"). Without the
+// sandbox, where a runner runs the file at once, four judges at once on a
+// busy machine lost a build in one round of six.
+TEST(Load, EverySourceOfAClassCompiles) {
+  const OwnFolder dir;
+  const std::string source = readAll(TESTQUEUE_STUDENT_SOURCE);
+  constexpr int kStudents = 64;
+  for (int i = 0; i < kStudents; ++i) {
+    const std::string folder = dir / ("class/student-" + std::to_string(i));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/queue.c") << source;
+  }
+  const std::string passed =
+      std::to_string(kStudents) + " programs, " + std::to_string(kStudents) + " pass";
+  const BusyMachine busy(2);
+  for (int round = 0; round < 3; ++round) {
+    std::vector<Ran> judged(4);
+    std::vector<std::thread> judges;
+    for (Ran& ran : judged)
+      judges.emplace_back([&] {
+        ran = judge({"--no-sandbox", "--random", "1", "--no-shrink", "--class", dir / "class"},
+                    ChildProcess::Console::Pipes, milliseconds(300000));
+      });
+    for (std::thread& thread : judges) thread.join();
+    for (const Ran& ran : judged) {
+      EXPECT_EQ(ran.status, 0) << ran.errors;
+      EXPECT_NE(ran.output.find(passed), std::string::npos) << ran.output;
+    }
+  }
+}
+
 // ---- Judges side by side ----
 
 // A class folder of faithful and faulty programs, one that forks and

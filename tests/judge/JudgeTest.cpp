@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include "Coverage.h"
 #include "Explain.h"
 #include "Judge.h"
+#include "Orphans.h"
 #include "ProgramRunner.h"
 #include "ReferenceRun.h"
 #include "Sessions.h"
@@ -30,6 +32,30 @@
 #include "Visible.h"
 
 namespace {
+
+// A program being written while another worker forks: the fork waits, so
+// that no child holds the file open for writing when it is run, which
+// exec would refuse ("Text file busy").
+TEST(Forks, WaitWhileAProgramIsWritten) {
+  std::atomic<bool> writing{false};
+  std::atomic<bool> written{false};
+  std::thread writer([&] {
+    withoutForks([&] {
+      writing = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      written = true;
+    });
+  });
+  while (!writing) std::this_thread::yield();
+  const pid_t pid = forkChild();
+  if (pid == 0) _exit(0);
+  const bool waited = written;
+  ASSERT_GT(pid, 0);
+  waitpid(pid, nullptr, 0);
+  forgetChild(pid);
+  writer.join();
+  EXPECT_TRUE(waited);
+}
 
 const std::string kStudents = TESTQUEUE_STUDENTS_DIR;
 
