@@ -79,6 +79,8 @@ mkdir "$work/no-git"
 for folder in /usr/local/sbin /usr/local/bin /usr/sbin /usr/bin /sbin /bin; do
   [ -d "$folder" ] || continue
   for program in "$folder"/*; do
+    # An empty folder leaves the pattern as it is.
+    [ -e "$program" ] || [ -L "$program" ] || continue
     name=$(basename "$program")
     [ "$name" = git ] || [ -e "$work/no-git/$name" ] || ln -s "$program" "$work/no-git/$name"
   done
