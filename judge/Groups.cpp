@@ -21,11 +21,11 @@ bool sameSession(const Counterexample& a, const Counterexample& b) {
   return a.input == b.input && a.mistake == b.mistake;
 }
 
-std::string groupName(Behaviour behaviour, const Counterexample& example) {
-  return mistakeName(behaviour, example.mistake, runReference(example.input));
-}
-
 }  // namespace
+
+std::string groupName(Behaviour behaviour, const Counterexample& session) {
+  return mistakeName(behaviour, session.mistake, runReference(session.input));
+}
 
 std::vector<MistakeGroup> groupsOfBehaviour(const std::vector<ProgramVerdict>& verdicts,
                                             Behaviour behaviour, const FailsSameWay& failsSameWay) {

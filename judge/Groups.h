@@ -27,8 +27,11 @@ struct MistakeGroup {
 using FailsSameWay =
     std::function<bool(std::size_t program, Behaviour behaviour, const Counterexample& example)>;
 
-// The groups of one behaviour among the programs that fail it, in the
-// order groupOrder gives.
+// A group's name, from its behaviour and the mistake its session shows.
+std::string groupName(Behaviour behaviour, const Counterexample& session);
+
+// The groups of one behaviour among the programs that fail it, the group
+// of the smallest session first.
 std::vector<MistakeGroup> groupsOfBehaviour(const std::vector<ProgramVerdict>& verdicts,
                                             Behaviour behaviour, const FailsSameWay& failsSameWay);
 

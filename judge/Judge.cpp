@@ -295,7 +295,6 @@ Counterexample shrinkAndExplain(const Session& session, const Outcome& failed,
   if (last.run.ending == RunResult::Ending::Exited) example.actualStatus = last.run.value;
   example.step = last.difference.step;
   const bool killed = last.run.ending != RunResult::Ending::Exited;
-  example.mistake = answerMistake(reference, last.run.output, example.step, settings.strict);
   if (charge) {
     example.step = charge->round;
     example.found = howCharged(*charge);
@@ -304,6 +303,7 @@ Counterexample shrinkAndExplain(const Session& session, const Outcome& failed,
         explainCharge(input, reference, last.run.output, *charge, settings.strict) +
         stderrQuoted(last.run);
   } else {
+    example.mistake = answerMistake(reference, last.run.output, example.step, settings.strict);
     std::string how = last.verdict == Verdict::Fail && last.run.value != reference.status
                           ? "your program exits with status " + std::to_string(last.run.value) +
                                 ", the reference with " + std::to_string(reference.status)

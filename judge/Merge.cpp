@@ -5,7 +5,6 @@
 
 #include "Groups.h"
 #include "JsonReader.h"
-#include "ReferenceRun.h"
 #include "WholeFile.h"
 
 namespace {
@@ -40,9 +39,9 @@ std::optional<Counterexample> counterexampleFrom(const JsonValue& value) {
   c.found = value["found"].asString();
   if (const JsonValue* mistake = value.find("mistake")) {
     c.mistake.round = static_cast<std::size_t>(integer((*mistake)["round"]));
-    const auto reason = reasonNamed((*mistake)["how"].asString());
-    if (!reason) throw std::runtime_error("no mistake is told as " + (*mistake)["how"].asString());
-    c.mistake.reason = *reason;
+    c.mistake.reason =
+        byName<ChargeReason>((*mistake)["how"].asString(), static_cast<int>(ChargeReason::kEnd) + 1,
+                             reasonName, "way of charging");
     c.mistake.probe = (*mistake)["probe"].asString();
     c.mistake.expected = (*mistake)["expected"].asString();
     c.mistake.actual = (*mistake)["actual"].asString();
@@ -54,17 +53,15 @@ std::optional<Counterexample> counterexampleFrom(const JsonValue& value) {
 // from the report.
 MistakeGroup groupFrom(const JsonValue& value) {
   MistakeGroup group;
-  const auto behaviour = behaviourNamed(value["behaviour"].asString());
-  if (!behaviour)
-    throw std::runtime_error("no behaviour is called " + value["behaviour"].asString());
-  group.behaviour = *behaviour;
+  group.behaviour = byName<Behaviour>(value["behaviour"].asString(),
+                                      static_cast<int>(kBehaviourCount), behaviourId, "behaviour");
   for (const JsonValue& student : value["students"].asArray())
     group.students.push_back(student.asString());
   if (group.students.empty()) throw std::runtime_error("a group of mistakes has no student");
   const std::optional<Counterexample> session = counterexampleFrom(value["session"]);
   if (!session) throw std::runtime_error("a group of mistakes has no session");
   group.session = *session;
-  group.name = mistakeName(group.behaviour, group.session.mistake, runReference(session->input));
+  group.name = groupName(group.behaviour, group.session);
   return group;
 }
 

@@ -30,36 +30,43 @@ Mistake answerMistake(const ReferenceRun& reference, const std::string& output, 
   Mistake mistake;
   mistake.round = round;
   if (round == 0 || round > reference.steps.size()) return mistake;
-  const RoundsRead read = readRounds(reference, output, strict);
   mistake.expected = std::string(referenceAnswer(reference, round - 1));
-  mistake.actual = std::string(read.rounds[round - 1].answer);
+  mistake.actual = std::string(readRounds(reference, output, strict).rounds[round - 1].answer);
   return mistake;
 }
 
 Mistake mistakeOf(const Charge& charge, const ReferenceRun& reference, const std::string& output,
                   bool strict) {
-  Mistake mistake = answerMistake(reference, output, charge.round, strict);
-  mistake.reason = charge.reason;
+  Mistake mistake;
   switch (charge.reason) {
     case ChargeReason::kAnswer:
+      mistake = answerMistake(reference, output, charge.round, strict);
       break;
     case ChargeReason::kQueue:
-      mistake.probe = charge.evidence ? probeVerb(charge.evidence->probe) : "";
-      mistake.expected = charge.evidence ? charge.evidence->expected : "";
-      mistake.actual = charge.evidence ? charge.evidence->actual : "";
+      mistake.round = charge.round;
+      if (charge.evidence) {
+        mistake.probe = probeVerb(charge.evidence->probe);
+        mistake.expected = charge.evidence->expected;
+        mistake.actual = charge.evidence->actual;
+      }
       break;
     case ChargeReason::kStopped:
+      mistake.round = charge.round;
+      if (charge.round >= 1 && charge.round <= reference.steps.size())
+        mistake.expected = std::string(referenceAnswer(reference, charge.round - 1));
       mistake.actual = charge.detail;
       break;
     case ChargeReason::kPrompt:
+      mistake.round = charge.round;
       mistake.expected = std::string(menu_text::kPrompt);
       mistake.actual = std::string(readRounds(reference, output, strict).prompt);
       break;
     case ChargeReason::kEnd:
-      mistake.expected.clear();
+      mistake.round = charge.round;
       mistake.actual = charge.detail;
       break;
   }
+  mistake.reason = charge.reason;
   return mistake;
 }
 
@@ -77,14 +84,6 @@ const char* reasonName(ChargeReason reason) {
       return "end";
   }
   return "answer";
-}
-
-std::optional<ChargeReason> reasonNamed(const std::string& name) {
-  for (const ChargeReason reason :
-       {ChargeReason::kAnswer, ChargeReason::kQueue, ChargeReason::kStopped, ChargeReason::kPrompt,
-        ChargeReason::kEnd})
-    if (name == reasonName(reason)) return reason;
-  return std::nullopt;
 }
 
 std::string mistakeName(Behaviour behaviour, const Mistake& mistake,

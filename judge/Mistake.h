@@ -37,7 +37,6 @@ Mistake answerMistake(const ReferenceRun& reference, const std::string& output, 
 
 // "answer", "queue", "stopped", "prompt", "end": as reports write a reason.
 const char* reasonName(ChargeReason reason);
-std::optional<ChargeReason> reasonNamed(const std::string& name);
 
 // A short name for people: the behaviour, and what the program did where
 // something else was due, as in

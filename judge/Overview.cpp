@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "HtmlReport.h"
 
@@ -77,11 +78,9 @@ void writeGroups(std::ostream& out, const JudgeSummary& summary,
                  const std::vector<std::string>& reports) {
   out << "<h2>The mistakes students share, largest first</h2>\n";
   if (summary.groups.empty()) out << "<p>No student's program fails a behaviour.</p>\n";
-  const auto reportOf = [&](const std::string& student) {
-    for (std::size_t p = 0; p < summary.verdicts.size(); ++p)
-      if (summary.verdicts[p].name == student) return reports[p];
-    return std::string();
-  };
+  std::map<std::string, std::string> reportOf;  // the first report of each name
+  for (std::size_t p = 0; p < summary.verdicts.size(); ++p)
+    reportOf.emplace(summary.verdicts[p].name, reports[p]);
   for (std::size_t g = 0; g < summary.groups.size(); ++g) {
     const MistakeGroup& group = summary.groups[g];
     const std::size_t size = group.students.size();
@@ -91,7 +90,7 @@ void writeGroups(std::ostream& out, const JudgeSummary& summary,
         << size << (size == 1 ? " student: " : " students: ");
     const char* separator = "";
     for (const std::string& student : group.students) {
-      out << separator << studentLink(student, reportOf(student));
+      out << separator << studentLink(student, reportOf[student]);
       separator = ", ";
     }
     out << ".</p>\n";
