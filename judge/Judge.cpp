@@ -25,14 +25,13 @@
 #include <thread>
 #include <tuple>
 
-#include "Charges.h"
-#include "Explain.h"
-#include "Orphans.h"
-#include "ReferenceRun.h"
-#include "Report.h"
-#include "RunUsers.h"
-#include "Shrink.h"
-#include "Visible.h"
+#include "Quoting.h"
+#include "running/Orphans.h"
+#include "running/RunUsers.h"
+#include "sessions/Charges.h"
+#include "sessions/Explain.h"
+#include "sessions/ReferenceRun.h"
+#include "sessions/Shrink.h"
 
 namespace {
 

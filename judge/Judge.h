@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "Behaviours.h"
-#include "Build.h"
-#include "ClassFolder.h"
-#include "Groups.h"
-#include "ProgramRunner.h"
-#include "ReferenceRun.h"
-#include "Sessions.h"
 #include "Verdict.h"
+#include "class/Build.h"
+#include "class/ClassFolder.h"
+#include "class/Groups.h"
+#include "running/ProgramRunner.h"
+#include "sessions/Behaviours.h"
+#include "sessions/ReferenceRun.h"
+#include "sessions/Sessions.h"
 
 struct JudgeSettings {
   RunLimits limits;

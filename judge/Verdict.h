@@ -10,12 +10,15 @@
 #include <optional>
 #include <string>
 
-#include "Behaviours.h"
-#include "Mistake.h"
-#include "Sessions.h"
+#include "sessions/Behaviours.h"
+#include "sessions/Mistake.h"
+#include "sessions/Sessions.h"
 
 enum class Verdict { Pass, Fail, Timeout, OutputLimit, Crash, Error, CompileError };
 const char* verdictName(Verdict verdict);  // "pass", "fail", "output-limit", ...
+
+// How many lines of a run's standard error any report quotes.
+constexpr std::size_t kErrorLinesShown = 20;
 
 struct Counterexample {
   std::string session;  // the session it was shrunk from

@@ -19,17 +19,17 @@
 #include <string>
 #include <vector>
 
-#include "ClassFolder.h"
-#include "Coverage.h"
-#include "HtmlReport.h"
 #include "Judge.h"
-#include "Merge.h"
-#include "Orphans.h"
-#include "Overview.h"
-#include "ProgramRunner.h"
-#include "Report.h"
-#include "Sessions.h"
 #include "WholeFile.h"
+#include "class/ClassFolder.h"
+#include "reports/HtmlReport.h"
+#include "reports/Merge.h"
+#include "reports/Overview.h"
+#include "reports/Report.h"
+#include "running/Orphans.h"
+#include "running/ProgramRunner.h"
+#include "sessions/Coverage.h"
+#include "sessions/Sessions.h"
 
 namespace {
 

@@ -6,7 +6,9 @@ cmake_minimum_required(VERSION 3.20)
 # - run_session.cmake: a program that exits 3, one that writes one wrong
 #   byte, one that writes to standard error, and one that is right;
 # - check_layout.cmake: a core whose header keeps QSIZE behind a
-#   conditional of its own, and a clean core.
+#   conditional of its own, one whose source has a conditional, one whose
+#   source includes a header from outside src/, a judge whose running/
+#   includes a report, and a clean core.
 # Run by CTest with SOURCE_DIR and WORK_DIR, on a POSIX system (the
 # stand-in programs are sh scripts).
 
@@ -56,10 +58,27 @@ file(WRITE "${WORK_DIR}/hidden/src/ch6_QArray1.h"
 foreach(core IN ITEMS clean hidden)
   file(WRITE "${WORK_DIR}/${core}/src/ch6_QArray1.cpp" "#include \"ch6_QArray1.h\"\n")
 endforeach()
+file(WRITE "${WORK_DIR}/conditional/src/ch6_QArray1.h" "${guarded_header}#endif\n")
+file(WRITE "${WORK_DIR}/conditional/src/ch6_QArray1.cpp" "#if 1\nint x;\n#endif\n")
+file(WRITE "${WORK_DIR}/outside/src/ch6_QArray1.h" "${guarded_header}#endif\n")
+file(WRITE "${WORK_DIR}/outside/src/ch6_QArray1.cpp" "#include \"ConsoleStreams.h\"\n")
+file(WRITE "${WORK_DIR}/clean/judge/running/Runner.cpp" "#include \"running/Runner.h\"\n")
+file(WRITE "${WORK_DIR}/clean/judge/reports/Report.cpp"
+  "#include \"running/Runner.h\"\n#include \"Judge.h\"\n")
+file(COPY "${WORK_DIR}/clean/" DESTINATION "${WORK_DIR}/upward")
+file(WRITE "${WORK_DIR}/upward/judge/running/Runner.cpp" "#include \"reports/Report.h\"\n")
 expect("a clean core" pass check_layout.cmake -DSOURCE_DIR=${WORK_DIR}/clean
   -DCORE_INCLUDES=${WORK_DIR}/clean/src)
-expect("a header with a conditional of its own" fail check_layout.cmake
-  -DSOURCE_DIR=${WORK_DIR}/hidden -DCORE_INCLUDES=${WORK_DIR}/hidden/src)
+foreach(case IN ITEMS "hidden|a header with a conditional of its own"
+                      "conditional|a source with a conditional"
+                      "outside|a source that includes a header from outside src/"
+                      "upward|a judge room that includes one above it")
+  string(REPLACE "|" ";" case "${case}")
+  list(GET case 0 core)
+  list(GET case 1 name)
+  expect("${name}" fail check_layout.cmake -DSOURCE_DIR=${WORK_DIR}/${core}
+    -DCORE_INCLUDES=${WORK_DIR}/${core}/src)
+endforeach()
 
 if(problems)
   message(FATAL_ERROR "the tests' own checkers:${problems}")

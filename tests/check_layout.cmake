@@ -7,6 +7,10 @@ cmake_minimum_required(VERSION 3.20)
 #   (console/, web/);
 # - every file in src/ includes, of the project's headers, only those in
 #   src/: the core builds with src/ alone on its include path.
+# And the judge's rooms are layered: a file of judge/ includes, of the
+# judge's headers, only those of its own room or of a room below it
+# (running/, sessions/, Verdict, class/, Judge, reports/, main.cpp, from the
+# bottom up); Quoting and WholeFile serve every room.
 # Run by CTest with SOURCE_DIR and CORE_INCLUDES (folders joined by |).
 
 set(problems "")
@@ -57,8 +61,31 @@ if(NOT core_includes)
   list(APPEND problems "the core library exports no include folder")
 endif()
 
+set(judge_rooms running sessions Verdict class Judge reports main)
+# The room of a path under judge/: its folder, or its name at the top.
+function(room_of path out)
+  string(REGEX REPLACE "^([^/.]*)[/.].*" "\\1" room "${path}")
+  set(${out} "${room}" PARENT_SCOPE)
+endfunction()
+file(GLOB_RECURSE judge_files RELATIVE "${SOURCE_DIR}/judge" "${SOURCE_DIR}/judge/*.h"
+  "${SOURCE_DIR}/judge/*.cpp")
+foreach(file IN LISTS judge_files)
+  room_of("${file}" room)
+  list(FIND judge_rooms "${room}" level)
+  file(STRINGS "${SOURCE_DIR}/judge/${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  foreach(include IN LISTS includes)
+    string(REGEX REPLACE "^[^\"]*\"([^\"]*)\".*" "\\1" header "${include}")
+    room_of("${header}" included)
+    list(FIND judge_rooms "${included}" included_level)
+    if(level GREATER_EQUAL 0 AND included_level GREATER level)
+      list(APPEND problems "judge/${file}: includes ${header}, a room above its own")
+    endif()
+  endforeach()
+endforeach()
+
 if(problems)
   list(JOIN problems "\n  " text)
   message(FATAL_ERROR "the core's layout:\n  ${text}")
 endif()
-message(STATUS "src/ has no conditional directive; the core exports ${CORE_INCLUDES} only")
+message(STATUS "src/ has no conditional directive; the core exports ${CORE_INCLUDES} only; "
+  "the judge's rooms include only those below them")

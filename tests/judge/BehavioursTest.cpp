@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "Behaviours.h"
-#include "JsonReader.h"
-#include "Report.h"
+#include "Quoting.h"
+#include "reports/JsonReader.h"
+#include "reports/Report.h"
+#include "sessions/Behaviours.h"
 
 namespace {
 

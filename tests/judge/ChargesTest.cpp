@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "Behaviours.h"
-#include "JsonReader.h"
 #include "JudgeCommand.h"
-#include "Probes.h"
-#include "RoundsRead.h"
-#include "Shrink.h"
+#include "reports/JsonReader.h"
+#include "sessions/Behaviours.h"
+#include "sessions/Probes.h"
+#include "sessions/RoundsRead.h"
+#include "sessions/Shrink.h"
 
 namespace {
 

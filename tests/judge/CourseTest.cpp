@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "Behaviours.h"
 #include "ChildProcess.h"
-#include "JsonReader.h"
 #include "JudgeCommand.h"
+#include "reports/JsonReader.h"
+#include "sessions/Behaviours.h"
 
 namespace {
 

@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "JudgeCommand.h"
-#include "ProgramRunner.h"
-#include "RunCgroup.h"
-#include "RunUsers.h"
+#include "running/ProgramRunner.h"
+#include "running/RunCgroup.h"
+#include "running/RunUsers.h"
 
 namespace {
 

@@ -25,9 +25,9 @@
 #include "ChildProcess.h"
 #include "Judge.h"
 #include "JudgeCommand.h"
-#include "ProgramRunner.h"
-#include "RunUsers.h"
-#include "Sessions.h"
+#include "running/ProgramRunner.h"
+#include "running/RunUsers.h"
+#include "sessions/Sessions.h"
 
 namespace {
 

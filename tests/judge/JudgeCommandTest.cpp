@@ -16,7 +16,7 @@
 
 #include "ChildProcess.h"
 #include "JudgeCommand.h"
-#include "ProgramRunner.h"
+#include "running/ProgramRunner.h"
 
 namespace {
 

@@ -21,15 +21,15 @@
 #include <thread>
 #include <vector>
 
-#include "Coverage.h"
-#include "Explain.h"
 #include "Judge.h"
-#include "Orphans.h"
-#include "ProgramRunner.h"
-#include "ReferenceRun.h"
-#include "Sessions.h"
-#include "Shrink.h"
-#include "Visible.h"
+#include "Quoting.h"
+#include "running/Orphans.h"
+#include "running/ProgramRunner.h"
+#include "sessions/Coverage.h"
+#include "sessions/Explain.h"
+#include "sessions/ReferenceRun.h"
+#include "sessions/Sessions.h"
+#include "sessions/Shrink.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "Groups.h"
-#include "JsonReader.h"
 #include "JudgeCommand.h"
-#include "ReferenceRun.h"
+#include "class/Groups.h"
+#include "reports/JsonReader.h"
+#include "sessions/ReferenceRun.h"
 
 namespace {
 

@@ -1,0 +1,40 @@
+#ifndef QUOTING_H
+#define QUOTING_H
+
+// Bytes that someone else chose (a student's name, output or error, a
+// shard's strings), quoted for where they go. Every escape here takes its
+// hex digits from one table, and each is held against one table of hostile
+// inputs by the tests.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// For a terminal or a text report, on one line and inside quotes:
+// printable ASCII as it is, \n \r \t \\ and \" escaped, and \xHH for the
+// rest, so that no escape sequence reaches a terminal.
+std::string visible(std::string_view bytes);
+
+// Text quoted for people a line each, "  | " and the line made visible, at
+// most the first most lines.
+std::string quotedLines(std::string_view text, std::size_t most = SIZE_MAX);
+
+// For HTML text and attribute values: & < > and " as entities.
+std::string markupEscaped(std::string_view text);
+
+// A field of a CSV row: quoted, with its quotes doubled, when it holds a
+// comma, a quote or a line end.
+std::string csvField(std::string_view text);
+
+// A JSON string, a byte a character: printable ASCII as it is, a quote and
+// a backslash escaped, a line end as \n, and every other byte as \u00HH.
+std::string jsonString(std::string_view bytes);
+
+// For the page's #input=: letters, digits and - . _ ~ as they are, every
+// other byte as %HH (capitals), as the page's own share.js encodes it.
+std::string linkEncoded(std::string_view bytes);
+
+// A byte as two hex digits, lower case or capitals, appended to text.
+void appendHex(std::string& text, unsigned char byte, bool capitals = false);
+
+#endif

@@ -1,0 +1,98 @@
+// Every quoting of the judge's, held against one table of hostile inputs:
+// what a student or a shard may put in a name, an output or an error.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "Quoting.h"
+
+namespace {
+
+struct Hostile {
+  const char* what;
+  std::string bytes;
+  std::string terminal;  // visible()
+  std::string markup;    // markupEscaped()
+  std::string csv;       // csvField()
+  std::string json;      // jsonString()
+  std::string link;      // linkEncoded()
+};
+
+const Hostile kHostile[] = {
+    {"markup", "<img src=x onerror=alert(1)>", "<img src=x onerror=alert(1)>",
+     "&lt;img src=x onerror=alert(1)&gt;", "<img src=x onerror=alert(1)>",
+     "\"<img src=x onerror=alert(1)>\"", "%3Cimg%20src%3Dx%20onerror%3Dalert%281%29%3E"},
+    {"an ampersand", "A&B", "A&B", "A&amp;B", "A&B", "\"A&B\"", "A%26B"},
+    {"quotes", "o\"neil", "o\\\"neil", "o&quot;neil", "\"o\"\"neil\"", "\"o\\\"neil\"", "o%22neil"},
+    {"a comma", "Smith, Anna", "Smith, Anna", "Smith, Anna", "\"Smith, Anna\"", "\"Smith, Anna\"",
+     "Smith%2C%20Anna"},
+    {"a line end", "a\nb", "a\\nb", "a\nb", "\"a\nb\"", "\"a\\nb\"", "a%0Ab"},
+    {"a carriage return", "a\rb", "a\\rb", "a\rb", "\"a\rb\"", "\"a\\u000db\"", "a%0Db"},
+    {"a NUL", std::string("a\0b", 3), "a\\x00b", std::string("a\0b", 3), std::string("a\0b", 3),
+     "\"a\\u0000b\"", "a%00b"},
+    {"an escape sequence", "\x1b]0;owned\x07\x1b[2J", "\\x1b]0;owned\\x07\\x1b[2J",
+     "\x1b]0;owned\x07\x1b[2J", "\x1b]0;owned\x07\x1b[2J", "\"\\u001b]0;owned\\u0007\\u001b[2J\"",
+     "%1B%5D0%3Bowned%07%1B%5B2J"},
+    {"invalid UTF-8", "\xff\xc3(", "\\xff\\xc3(", "\xff\xc3(", "\xff\xc3(", "\"\\u00ff\\u00c3(\"",
+     "%FF%C3%28"},
+    {"a backslash", "a\\b", "a\\\\b", "a\\b", "a\\b", "\"a\\\\b\"", "a%5Cb"},
+    {"formula starts", "=1+1 +2 -3 @A1", "=1+1 +2 -3 @A1", "=1+1 +2 -3 @A1", "=1+1 +2 -3 @A1",
+     "\"=1+1 +2 -3 @A1\"", "%3D1%2B1%20%2B2%20-3%20%40A1"},
+};
+
+void PrintTo(const Hostile& hostile, std::ostream* out) { *out << hostile.what; }
+
+class Quoting : public testing::TestWithParam<Hostile> {};
+
+TEST_P(Quoting, EachPlaceGetsItsOwnEscape) {
+  const Hostile& h = GetParam();
+  EXPECT_EQ(visible(h.bytes), h.terminal);
+  EXPECT_EQ(markupEscaped(h.bytes), h.markup);
+  EXPECT_EQ(csvField(h.bytes), h.csv);
+  EXPECT_EQ(jsonString(h.bytes), h.json);
+  EXPECT_EQ(linkEncoded(h.bytes), h.link);
+}
+
+TEST_P(Quoting, NoEscapeByteReachesATerminal) {
+  for (const char c : visible(GetParam().bytes)) {
+    const auto byte = static_cast<unsigned char>(c);
+    EXPECT_TRUE(byte >= 0x20 && byte < 0x7f) << "byte " << int(byte);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Hostile, Quoting, testing::ValuesIn(kHostile),
+                         [](const testing::TestParamInfo<Hostile>& info) {
+                           std::string name;
+                           for (const char c : std::string(info.param.what))
+                             name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           return name;
+                         });
+
+std::string fromHex(const std::string& hex) {
+  std::string bytes;
+  for (std::size_t i = 0; hex != "-" && i + 1 < hex.size(); i += 2)
+    bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  return bytes;
+}
+
+// The page's share.js is held against the same file (tests/web/links.test.mjs).
+TEST(LinkEncoding, MatchesThePagesVectors) {
+  std::ifstream vectors(TESTQUEUE_LINK_VECTORS);
+  ASSERT_TRUE(vectors) << TESTQUEUE_LINK_VECTORS;
+  std::string line;
+  int checked = 0;
+  while (std::getline(vectors, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    std::string hex, link;
+    fields >> hex >> link;
+    EXPECT_EQ(linkEncoded(fromHex(hex)), link == "-" ? "" : link) << line;
+    ++checked;
+  }
+  EXPECT_GT(checked, 0);
+}
+
+}  // namespace
