@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the tests need (when missing), builds the program and runs
 # every check: the test suite in an optimized build, the formatting of the
-# C++ and JavaScript sources, the shell scripts, the hosted CI's workflow
-# (actionlint), clang-tidy on the sources,
+# C++ and JavaScript sources, the page's modules under node, the shell
+# scripts, the hosted CI's workflow (actionlint), clang-tidy on the sources,
 # the test suite again under Address- and UndefinedBehaviorSanitizer, and a
 # bounded fuzzing run of the menu (FUZZ_SECONDS, default 60). Every check
 # runs even when one before it failed; the last line is the verdict.
@@ -60,6 +60,18 @@ workflow() {
   echo "and it fails a run: block with an unquoted variable, as it should"
 }
 
+# The page's modules that need no build and no browser, under node, in
+# seconds: how they import one another, the input waiting to go in, and
+# the links (against the same vectors as the judge's reports).
+# tests/run_web.sh runs these too, with the page built and in browsers.
+page_modules() {
+  if ! command -v node >/dev/null; then
+    skip="no node (brew install node)"
+    return 0
+  fi
+  node --test tests/web/modules.test.mjs tests/web/line-queue.test.mjs tests/web/links.test.mjs
+}
+
 # ShellCheck comes with the tests' packages on Debian; a Mac may lack it,
 # and then only its part is skipped, and named.
 shell_scripts() {
@@ -78,7 +90,7 @@ tidy() {
     skip="no clang-tidy (brew install llvm)"
     return 0
   fi
-  for source in src/*.cpp console/*.cpp judge/*.cpp; do
+  for source in src/*.cpp console/*.cpp judge/*.cpp judge/*/*.cpp; do
     case $source in
       *ConsolePlatformWindows.cpp) ;;
       judge/*) [ "$(uname -s)" != Linux ] || sources="$sources $source" ;;
@@ -115,6 +127,7 @@ fuzz() {
 check "the verdict's own check" bash tests/check_verdict.sh
 check "optimized suite" suite release
 check "formatting" formatting
+check "the page's modules" page_modules
 check "shell scripts" shell_scripts
 check "hosted workflow" workflow
 check "clang-tidy" tidy
