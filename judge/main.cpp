@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "Judge.h"
+#include "Options.h"
 #include "WholeFile.h"
 #include "class/ClassFolder.h"
 #include "reports/HtmlReport.h"
@@ -32,239 +33,6 @@
 #include "sessions/Sessions.h"
 
 namespace {
-
-constexpr std::uint64_t kDefaultSeed = 20261224;
-
-const char kUsage[] =
-    "usage: testqueue-judge [options] PROGRAM...\n"
-    "       testqueue-judge [options] --class DIR\n"
-    "       testqueue-judge [report options] --merge REPORT.json...\n"
-    "Runs each PROGRAM on the same sessions and compares every byte it writes,\n"
-    "and its exit status, with what TestQueue does. A PROGRAM may be a source:\n"
-    "*.c, *.cpp and *.cc are compiled (CC, CXX, CFLAGS, CXXFLAGS), *.py and *.sh\n"
-    "run as scripts. A folder is a student's: the one program in it.\n"
-    "\n"
-    "  --random N          N random sessions (default 500)\n"
-    "  --seed S            their seed (default 20261224); every run prints it\n"
-    "  --sessions-dir DIR  your own sessions too: every DIR/*.in (*.out are ignored)\n"
-    "  --strict            also what TestQueue decides where a faithful program may\n"
-    "                      differ: numbers beyond 32 bits, the end of input, and\n"
-    "                      slots that no insert has written (else any integer)\n"
-    "  --timeout SECONDS   CPU time a run may use, all its processes together\n"
-    "                      (default 2)\n"
-    "  --wall-timeout SECONDS  wall-clock time a run may take, for one that waits\n"
-    "                      or sleeps (default 10 times --timeout, at least 20)\n"
-    "  --program-seconds S once a run of a program has timed out, the time its\n"
-    "                      runs may take in all before the rest are left out\n"
-    "                      (default 60; 0: no limit)\n"
-    "  --jobs N            runs at once (default: the number of cores)\n"
-    "  --json FILE         the results as JSON\n"
-    "  --junit FILE        the results as JUnit XML\n"
-    "  --allow-stderr      let programs write to standard error (by default it fails)\n"
-    "  --interpreter PATH  scripts may name PATH on their #! line too (besides sh,\n"
-    "                      bash, python3, perl, ruby, node, php, lua and the like)\n"
-    "  --no-sandbox        run without bubblewrap, with limits only\n"
-    "  --require-sandbox   refuse to judge where bubblewrap cannot make namespaces\n"
-    "  --run-user UID      as root, each worker's runs take a user of their own,\n"
-    "                      from UID on (default 2000000000)\n"
-    "  --no-shrink         explain the failing session as it is\n"
-    "  --shrink-seconds S  CPU time shrinking one failing session may take (default 10)\n"
-    "  --save-sessions DIR write every session's input to DIR/NAME.in, then judge\n"
-    "\n"
-    "For a course:\n"
-    "  --score             run every session and mark each behaviour (implied by\n"
-    "                      --class, --gradebook, --gradescope and --html)\n"
-    "  --weights FILE      a behaviour's weight, \"id weight\" a line (default 1 each)\n"
-    "  --class DIR         each subfolder of DIR is a student, named by it, with one\n"
-    "                      executable file or one source file\n"
-    "  --shard I/N         only the I-th of N equal parts of the class\n"
-    "  --merge             read the JSON reports given and report them as one run\n"
-    "  --gradebook FILE    a CSV: student,verdict,score,max_score,failed\n"
-    "  --gradescope FILE   Gradescope's results.json, for the one program judged\n"
-    "  --html DIR          a report each student can read, DIR/NAME.html\n"
-    "  --web-page FILE     the one-file web page, copied beside the HTML reports\n"
-    "                      for their links (default: the one installed, if any)\n"
-    "  --feedback WHAT     what students see in HTML, Gradescope and JUnit: full\n"
-    "                      (default), actual (their own output, not the expected),\n"
-    "                      or verdict (only the behaviours failed)\n"
-    "  --visibility WHEN   when Gradescope shows students each behaviour's test and\n"
-    "                      its output: visible (default), after_due_date,\n"
-    "                      after_published or hidden; the score stays visible\n"
-    "  --help, --version\n"
-    "\n"
-    "Exit status: 0 every program passed, 1 some did not, 2 a usage or set-up error.\n";
-
-struct Options {
-  std::vector<std::string> programs;
-  int random = 500;
-  std::uint64_t seed = kDefaultSeed;
-  std::string sessionsDir;
-  bool strict = false;
-  double timeoutSeconds = 2;
-  double wallTimeoutSeconds = 0;  // 0: defaultWallTime
-  int programSeconds = 60;
-  int jobs = 0;
-  std::string json;
-  std::string junit;
-  bool sandbox = true;
-  bool shrink = true;
-  std::string saveSessions;
-  std::vector<std::string> interpreters;
-  bool allowStderr = false;
-  int shrinkSeconds = 10;
-  bool requireSandbox = false;
-  unsigned runUser = 0;
-  bool score = false;
-  std::string weights;
-  std::string classDir;
-  int shardIndex = 1;
-  int shardCount = 1;
-  bool merge = false;
-  std::string gradebook;
-  std::string gradescope;
-  std::string html;
-  std::string webPage;
-  Feedback feedback = Feedback::kFull;
-  std::string visibility = "visible";
-};
-
-[[noreturn]] void usageError(const std::string& what) {
-  std::cerr << "testqueue-judge: " << what << " (see --help)\n";
-  std::exit(2);
-}
-
-// A whole number from least to most, checked before the caller narrows it.
-long long number(const std::string& option, const char* text, long long least, long long most) {
-  char* end = nullptr;
-  errno = 0;
-  const long long value = std::strtoll(text, &end, 10);
-  if (errno != 0 || end == text || *end != '\0' || value < least || value > most)
-    usageError(option + " takes a whole number from " + std::to_string(least) + " to " +
-               std::to_string(most));
-  return value;
-}
-
-// Seconds, more than 0 and at most an hour, to the millisecond.
-double seconds(const std::string& option, const char* text) {
-  char* end = nullptr;
-  const double value = std::strtod(text, &end);
-  if (end == text || *end != '\0' || !(value >= 0.001) || value > 3600)
-    usageError(option + " takes seconds, from 0.001 to 3600");
-  return value;
-}
-
-Options parse(int argc, char** argv) {
-  Options options;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    const auto value = [&]() -> const char* {
-      if (i + 1 >= argc) usageError(arg + " needs a value");
-      return argv[++i];
-    };
-    if (arg == "--help" || arg == "-h") {
-      std::cout << kUsage;
-      std::exit(0);
-    } else if (arg == "--version") {
-      std::cout << "testqueue-judge " << TESTQUEUE_VERSION << "\n";
-      std::exit(0);
-    } else if (arg == "--random") {
-      options.random = static_cast<int>(number(arg, value(), 0, 10000000));
-    } else if (arg == "--seed") {
-      options.seed = static_cast<std::uint64_t>(
-          number(arg, value(), 0, std::numeric_limits<long long>::max()));
-    } else if (arg == "--sessions-dir") {
-      options.sessionsDir = value();
-    } else if (arg == "--strict") {
-      options.strict = true;
-    } else if (arg == "--timeout") {
-      options.timeoutSeconds = seconds(arg, value());
-    } else if (arg == "--wall-timeout") {
-      options.wallTimeoutSeconds = seconds(arg, value());
-    } else if (arg == "--program-seconds") {
-      options.programSeconds = static_cast<int>(number(arg, value(), 0, 86400));
-    } else if (arg == "--jobs") {
-      options.jobs = static_cast<int>(number(arg, value(), 1, 4096));
-    } else if (arg == "--json") {
-      options.json = value();
-    } else if (arg == "--junit") {
-      options.junit = value();
-    } else if (arg == "--shrink-seconds") {
-      options.shrinkSeconds = static_cast<int>(number(arg, value(), 0, 3600));
-    } else if (arg == "--allow-stderr") {
-      options.allowStderr = true;
-    } else if (arg == "--interpreter") {
-      options.interpreters.emplace_back(value());
-    } else if (arg == "--no-sandbox") {
-      options.sandbox = false;
-    } else if (arg == "--require-sandbox") {
-      options.requireSandbox = true;
-    } else if (arg == "--run-user") {
-      options.runUser = static_cast<unsigned>(number(arg, value(), 1, 4000000000LL));
-    } else if (arg == "--save-sessions") {
-      options.saveSessions = value();
-    } else if (arg == "--no-shrink") {
-      options.shrink = false;
-    } else if (arg == "--score") {
-      options.score = true;
-    } else if (arg == "--weights") {
-      options.weights = value();
-    } else if (arg == "--class") {
-      options.classDir = value();
-    } else if (arg == "--shard") {
-      const std::string shard = value();
-      const std::size_t slash = shard.find('/');
-      if (slash == std::string::npos) usageError("--shard takes I/N, as in 2/3");
-      options.shardCount =
-          static_cast<int>(number(arg, shard.substr(slash + 1).c_str(), 1, 100000));
-      options.shardIndex =
-          static_cast<int>(number(arg, shard.substr(0, slash).c_str(), 1, options.shardCount));
-    } else if (arg == "--merge") {
-      options.merge = true;
-    } else if (arg == "--gradebook") {
-      options.gradebook = value();
-    } else if (arg == "--gradescope") {
-      options.gradescope = value();
-    } else if (arg == "--html") {
-      options.html = value();
-    } else if (arg == "--web-page") {
-      options.webPage = value();
-    } else if (arg == "--feedback") {
-      const std::string what = value();
-      if (what == "full")
-        options.feedback = Feedback::kFull;
-      else if (what == "actual")
-        options.feedback = Feedback::kActual;
-      else if (what == "verdict")
-        options.feedback = Feedback::kVerdict;
-      else
-        usageError("--feedback takes full, actual or verdict");
-    } else if (arg == "--visibility") {
-      options.visibility = value();
-      if (!gradescopeVisibility(options.visibility))
-        usageError("--visibility takes visible, hidden, after_due_date or after_published");
-    } else if (arg == "--") {
-      for (++i; i < argc; ++i) options.programs.emplace_back(argv[i]);
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      usageError("unknown option " + arg);
-    } else {
-      options.programs.push_back(arg);
-    }
-  }
-  if (options.merge) {
-    if (options.programs.empty()) usageError("--merge needs the JSON reports to merge");
-    if (!options.classDir.empty()) usageError("--merge reads reports, not a --class");
-  } else if (!options.classDir.empty()) {
-    if (!options.programs.empty()) usageError("--class judges its folder's programs, not others");
-  } else if (options.programs.empty()) {
-    usageError("no PROGRAM to judge");
-  }
-  if (options.shardCount > 1 && options.classDir.empty()) usageError("--shard divides a --class");
-  options.score = options.score || !options.classDir.empty() || !options.gradebook.empty() ||
-                  !options.gradescope.empty() || !options.html.empty() || !options.weights.empty();
-  if (options.requireSandbox && !options.sandbox)
-    usageError("--require-sandbox and --no-sandbox ask for opposite things");
-  return options;
-}
 
 int coresAvailable() {
   cpu_set_t set;
@@ -385,7 +153,7 @@ void writeReports(const Options& options, const JudgeSummary& summary) {
     const std::vector<std::string> names = reportFileNames(summary.verdicts);
     for (std::size_t p = 0; p < names.size(); ++p) {
       std::ostringstream report;
-      writeStudentReport(report, summary.verdicts[p], summary.feedback, summary.strict);
+      writeStudentReport(report, summary.verdicts[p], summary.feedback);
       writeWholeFile(options.html + "/" + names[p], report.str());
     }
     std::ostringstream overview;
@@ -423,7 +191,7 @@ int main(int argc, char** argv) {
   // What a run leaves behind when it kills its runner comes to the judge,
   // which kills it.
   adoptOrphans();
-  const Options options = parse(argc, argv);
+  const Options options = parseOptions(argc, argv);
   try {
     checkWritable("--json", options.json);
     checkWritable("--junit", options.junit);

@@ -9,8 +9,8 @@ cmake_minimum_required(VERSION 3.20)
 #   src/: the core builds with src/ alone on its include path.
 # And the judge's rooms are layered: a file of judge/ includes, of the
 # judge's headers, only those of its own room or of a room below it
-# (running/, sessions/, Verdict, class/, Judge, reports/, main.cpp, from the
-# bottom up); Quoting and WholeFile serve every room.
+# (running/, sessions/, Verdict, class/, Judge, reports/, Options, main.cpp,
+# from the bottom up); Quoting and WholeFile serve every room.
 # Run by CTest with SOURCE_DIR and CORE_INCLUDES (folders joined by |).
 
 set(problems "")
@@ -61,7 +61,7 @@ if(NOT core_includes)
   list(APPEND problems "the core library exports no include folder")
 endif()
 
-set(judge_rooms running sessions Verdict class Judge reports main)
+set(judge_rooms running sessions Verdict class Judge reports Options main)
 # The room of a path under judge/: its folder, or its name at the top.
 function(room_of path out)
   string(REGEX REPLACE "^([^/.]*)[/.].*" "\\1" room "${path}")

@@ -384,12 +384,6 @@ void writeGradebook(std::ostream& out, const JudgeSummary& summary) {
         << "," << formatScore(v.maxScore) << "," << failedBehaviours(v) << "\n";
 }
 
-bool gradescopeVisibility(const std::string& visibility) {
-  for (const char* known : {"visible", "hidden", "after_due_date", "after_published"})
-    if (visibility == known) return true;
-  return false;
-}
-
 void writeGradescopeResults(std::ostream& out, const JudgeSummary& summary) {
   const ProgramVerdict& v = summary.verdicts.front();
   std::string output =

@@ -47,10 +47,6 @@ struct JudgeSummary {
   std::string testVisibility = "visible";
 };
 
-// True for the visibilities Gradescope knows: visible, hidden,
-// after_due_date, after_published.
-bool gradescopeVisibility(const std::string& visibility);
-
 // The kinds of session, in the order they ran, each with how many there are.
 std::vector<std::pair<SessionKind, std::size_t>> kindsOf(const std::vector<Session>& sessions);
 
