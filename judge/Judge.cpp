@@ -316,6 +316,7 @@ Counterexample shrinkAndExplain(const Session& session, const Outcome& failed,
         explainFailure(input, reference, last.run.output, how, settings.strict, killed) +
         stderrQuoted(last.run);
   }
+  keepReference(example, reference, settings.strict);
   *detail = last.detail;
   return example;
 }

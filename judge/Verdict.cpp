@@ -1,5 +1,7 @@
 #include "Verdict.h"
 
+#include <utility>
+
 const char* verdictName(Verdict verdict) {
   switch (verdict) {
     case Verdict::Pass:
@@ -18,4 +20,9 @@ const char* verdictName(Verdict verdict) {
       return "compile-error";
   }
   return "?";
+}
+
+void keepReference(Counterexample& example, ReferenceRun reference, bool strict) {
+  example.reference = std::move(reference);
+  example.difference = firstDifference(example.reference, example.actual, strict);
 }

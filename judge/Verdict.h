@@ -11,7 +11,9 @@
 #include <string>
 
 #include "sessions/Behaviours.h"
+#include "sessions/Explain.h"
 #include "sessions/Mistake.h"
+#include "sessions/ReferenceRun.h"
 #include "sessions/Sessions.h"
 
 enum class Verdict { Pass, Fail, Timeout, OutputLimit, Crash, Error, CompileError };
@@ -37,7 +39,15 @@ struct Counterexample {
   long long shrinkMilliseconds = 0;
   bool shrunk = false;   // shrinking made it smaller than the session it came from
   bool minimal = false;  // shrinking finished within its budget: 1-minimal by lines
+  // What the reports draw, kept here so that rendering runs nothing: the
+  // reference's run of input, and where actual parts from it.
+  ReferenceRun reference;
+  Difference difference{};
 };
+
+// Keeps the reference's run of the counterexample's input in it, and where
+// its actual output parts from that run.
+void keepReference(Counterexample& example, ReferenceRun reference, bool strict);
 
 // How a program did on one behaviour, when it is marked by behaviour.
 struct BehaviourResult {

@@ -108,10 +108,10 @@ void drawQueue(std::ostream& out, const TOura& queue) {
 
 }  // namespace
 
-void drawSession(std::ostream& out, const Counterexample& example, Feedback feedback, bool strict,
+void drawSession(std::ostream& out, const Counterexample& example, Feedback feedback,
                  const std::string& whose) {
-  const ReferenceRun reference = runReference(example.input);
-  const Difference difference = firstDifference(reference, example.actual, strict);
+  const ReferenceRun& reference = example.reference;
+  const Difference& difference = example.difference;
   const bool full = feedback == Feedback::kFull;
   out << "<p><a href=\"" << markupEscaped(webPageLink(example.input, example.step))
       << "\">Open this session in the web page</a>, which replays it step by step.</p>\n";
@@ -175,8 +175,7 @@ std::string webPageLink(const std::string& input, std::size_t step) {
          "&input=" + linkEncoded(input);
 }
 
-void writeStudentReport(std::ostream& out, const ProgramVerdict& v, Feedback feedback,
-                        bool strict) {
+void writeStudentReport(std::ostream& out, const ProgramVerdict& v, Feedback feedback) {
   const std::string name = markupEscaped(v.name);
   writePageStart(out, name + ": your queue program, judged");
   out << "<h1>" << name << ": your queue program, judged</h1>\n"
@@ -224,7 +223,7 @@ void writeStudentReport(std::ostream& out, const ProgramVerdict& v, Feedback fee
         << behaviourMeaning(behaviour) << "</h2>\n<p>It goes wrong in " << result.failed << " of "
         << result.sessions << " sessions."
         << (feedback == Feedback::kVerdict ? "" : " The smallest one found:") << "</p>\n";
-    if (feedback != Feedback::kVerdict) drawSession(out, *result.counterexample, feedback, strict);
+    if (feedback != Feedback::kVerdict) drawSession(out, *result.counterexample, feedback);
     if (!errors.empty())
       out << "<p>What your program wrote to standard error (its first " << kErrorLinesShown
           << " lines at most):</p><pre class=\"errors\">"

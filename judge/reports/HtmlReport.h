@@ -26,11 +26,10 @@ void writePageEnd(std::ostream& out);
 // with a link that opens it in the web page. With Feedback::kActual the
 // queue and the expected answers stay out: they are the reference's. whose
 // (markup) names whose program wrote what is shown.
-void drawSession(std::ostream& out, const Counterexample& example, Feedback feedback, bool strict,
+void drawSession(std::ostream& out, const Counterexample& example, Feedback feedback,
                  const std::string& whose = "Your program");
 
-void writeStudentReport(std::ostream& out, const ProgramVerdict& verdict, Feedback feedback,
-                        bool strict);
+void writeStudentReport(std::ostream& out, const ProgramVerdict& verdict, Feedback feedback);
 
 // A file name for a student's report: its letters, digits, '.', '-' and
 // '_' kept, anything else '_', and ".html" after it.

@@ -99,6 +99,20 @@ ProgramVerdict verdictFrom(const JsonValue& value) {
   return v;
 }
 
+// Each counterexample read back gets the reference's run that the reports
+// draw, as judging gives it.
+void keepReferences(JudgeSummary& summary) {
+  const auto keep = [&](std::optional<Counterexample>& example) {
+    if (example) keepReference(*example, runReference(example->input), summary.strict);
+  };
+  for (ProgramVerdict& verdict : summary.verdicts) {
+    keep(verdict.counterexample);
+    for (BehaviourResult& result : verdict.behaviours) keep(result.counterexample);
+  }
+  for (MistakeGroup& group : summary.groups)
+    keepReference(group.session, runReference(group.session.input), summary.strict);
+}
+
 }  // namespace
 
 JudgeSummary readJsonReport(const std::string& path) {
@@ -128,6 +142,7 @@ JudgeSummary readJsonReport(const std::string& path) {
       for (const JsonValue& group : groups->asArray()) summary.groups.push_back(groupFrom(group));
     for (const JsonValue& miss : report["teacher_sessions_miss"].asArray())
       summary.teacherMisses.push_back(miss.asString());
+    keepReferences(summary);
     return summary;
   } catch (const std::runtime_error& error) {
     throw std::runtime_error(path + ": " + error.what());

@@ -95,7 +95,7 @@ void writeGroups(std::ostream& out, const JudgeSummary& summary,
       separator = ", ";
     }
     out << ".</p>\n";
-    drawSession(out, group.session, Feedback::kFull, summary.strict,
+    drawSession(out, group.session, Feedback::kFull,
                 markupEscaped(group.students.front()) + "\u2019s program");
     out << "</section>\n";
   }

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <mutex>
 #include <set>
@@ -21,6 +22,7 @@ std::shared_mutex forking;
 std::mutex guard;
 std::set<pid_t> known;  // under guard
 bool adopting = false;  // under forking
+std::atomic<std::uint64_t> forked{0};
 
 }  // namespace
 
@@ -31,6 +33,7 @@ void adoptOrphans() {
 
 pid_t forkChild() {
   const std::shared_lock<std::shared_mutex> lock(forking);
+  forked.fetch_add(1, std::memory_order_relaxed);
   const pid_t pid = fork();
   if (pid > 0) {
     const std::lock_guard<std::mutex> held(guard);
@@ -38,6 +41,8 @@ pid_t forkChild() {
   }
   return pid;
 }
+
+std::uint64_t childrenForked() { return forked.load(); }
 
 void withoutForks(const std::function<void()>& write) {
   const std::unique_lock<std::shared_mutex> lock(forking);

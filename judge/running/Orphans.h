@@ -8,6 +8,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <functional>
 
 // Makes this process the subreaper of its descendants. Until then, no
@@ -18,6 +19,8 @@ void adoptOrphans();
 // fork(2), with the child known as one of the judge's own, never taken for
 // an orphan; forgetChild once it is reaped.
 pid_t forkChild();
+// How many children forkChild has made so far.
+std::uint64_t childrenForked();
 void forgetChild(pid_t pid);
 
 // Runs write, during which forkChild forks nothing. A file that a child

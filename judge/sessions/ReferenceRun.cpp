@@ -1,5 +1,6 @@
 #include "sessions/ReferenceRun.h"
 
+#include <atomic>
 #include <istream>
 #include <ostream>
 #include <sstream>
@@ -37,9 +38,14 @@ void markUnwrittenSlots(ReferenceRun* run) {
   }
 }
 
+std::atomic<std::uint64_t> referenceRunsMade{0};
+
 }  // namespace
 
+std::uint64_t referenceRuns() { return referenceRunsMade.load(); }
+
 ReferenceRun runReference(std::string_view input) {
+  referenceRunsMade.fetch_add(1, std::memory_order_relaxed);
   ReferenceRun run;
   std::istringstream in{std::string(input)};
   std::ostringstream out;

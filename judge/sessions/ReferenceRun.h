@@ -39,6 +39,8 @@ struct ReferenceRun {
 };
 
 ReferenceRun runReference(std::string_view input);
+// How many runs of the reference this process has made so far.
+std::uint64_t referenceRuns();
 
 // Where each element that an insert read stands in the session's input.
 std::vector<ByteSpan> elementTexts(const ReferenceRun& run, std::string_view input);

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -429,18 +430,33 @@ TEST_F(Feedback, ActualShowsTheProgramsOutputButNotWhatWasExpected) {
 
 // ---- Weights, and marks without a class ----
 
+// A student who passes every behaviour gets every weight, not a mark a
+// behaviour; weights of two decimals are shown, and merged back, whole.
 TEST(Weights, SetWhatEachBehaviourIsWorth) {
   const std::string folder = temporaryFolder();
-  writeAll(folder + "/weights", "# marks\nfull-test 5\n\ninsert-full 0.5\n");
+  writeAll(folder + "/weights", "# marks\nfull-test 5\n\ninsert 2.5\ninsert-full 0.25\n");
   writeAll(folder + "/bad", "full-test 1\nfull-tset 2\n");
-  std::vector<std::string> args = {"--weights", folder + "/weights", "--gradebook",
-                                   folder + "/gradebook.csv",
-                                   kStudents + "/student_fault_full_no_modulo"};
+  const std::string faulty = kStudents + "/student_fault_full_no_modulo";
+  const std::string faithful = kStudents + "/student_faithful";
+  std::vector<std::string> args = {
+      "--weights", folder + "/weights",    "--gradebook", folder + "/gradebook.csv",
+      "--json",    folder + "/shard.json", faulty,        faithful};
   args.insert(args.end(), std::begin(kSessionOptions), std::end(kSessionOptions));
   EXPECT_EQ(judgeCourse(args).status, 1);
-  EXPECT_EQ(linesOf(readAll(folder + "/gradebook.csv"))[1],
-            kStudents + "/student_fault_full_no_modulo,fail,13,18.5,full-test insert-full");
-  const Ran bad = judgeCourse({"--weights", folder + "/bad", kStudents + "/student_faithful"});
+  // 12 behaviours of weight 1, and 5 + 2.5 + 0.25; in the order of their names.
+  const auto rowsOf = [&](const std::string& file) {
+    std::vector<std::string> rows = linesOf(readAll(folder + "/" + file));
+    std::sort(rows.begin() + 1, rows.end());
+    return std::vector<std::string>(rows.begin() + 1, rows.end());
+  };
+  const std::vector<std::string> marks = {faithful + ",pass,19.75,19.75,",
+                                          faulty + ",fail,14.5,19.75,full-test insert-full"};
+  EXPECT_EQ(rowsOf("gradebook.csv"), marks);
+  const Ran merged =
+      judgeCourse({"--merge", "--gradebook", folder + "/merged.csv", folder + "/shard.json"});
+  EXPECT_EQ(merged.status, 1) << merged.errors;
+  EXPECT_EQ(rowsOf("merged.csv"), marks);
+  const Ran bad = judgeCourse({"--weights", folder + "/bad", faithful});
   EXPECT_EQ(bad.status, 2);
   EXPECT_NE(bad.errors.find("bad:2: no behaviour is called full-tset"), std::string::npos)
       << bad.errors;

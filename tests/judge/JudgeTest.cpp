@@ -23,6 +23,10 @@
 
 #include "Judge.h"
 #include "Quoting.h"
+#include "class/ClassFolder.h"
+#include "reports/HtmlReport.h"
+#include "reports/Overview.h"
+#include "reports/Report.h"
 #include "running/Orphans.h"
 #include "running/ProgramRunner.h"
 #include "sessions/Coverage.h"
@@ -815,6 +819,91 @@ TEST(FaithfulPrograms, FailsStrictOnlyWhereThisProgramDecides) {
   EXPECT_GE(verdicts[0].failedSession, defaults);
   ASSERT_TRUE(verdicts[0].counterexample.has_value());
   EXPECT_EQ(verdicts[0].counterexample->kind, SessionKind::Strict);
+}
+
+// ---- The reports render the record, and run nothing ----
+
+// The held slots of each queue a report draws, beside how many elements its
+// label says it holds.
+std::vector<std::pair<int, int>> heldAndCounted(const std::string& html) {
+  std::vector<std::pair<int, int>> queues;
+  for (std::size_t at = html.find("<ol class=\"slots\""); at != std::string::npos;
+       at = html.find("<ol class=\"slots\"", at + 1)) {
+    const std::size_t label = html.find(" element", at);
+    const std::size_t number = html.rfind(", ", label) + 2;
+    const int counted = std::stoi(html.substr(number, label - number));
+    const std::string slots = html.substr(at, html.find("</ol>", at) - at);
+    int held = 0;
+    for (std::size_t h = slots.find("class=\"held\""); h != std::string::npos;
+         h = slots.find("class=\"held\"", h + 1))
+      ++held;
+    queues.emplace_back(held, counted);
+  }
+  return queues;
+}
+
+// A queue whose front has moved on from slot 0, drawn round by round: only
+// the slots from front on, as many as it holds, are held, and the link
+// opens the page at the round where the program goes wrong.
+TEST(DrawnSession, HoldsTheSlotsFromFrontOnAndLinksToTheRoundCharged) {
+  Counterexample example;
+  example.input = "0\n3\n1\n3\n2\n3\n3\n4\n4\n3\n4\n3\n5\n5\n9\n";
+  const ReferenceRun reference = runReference(example.input);
+  example.expected = reference.output;
+  example.actual = reference.output;
+  example.actual[example.actual.rfind('-')] = '+';  // the last printout's last dash
+  keepReference(example, reference, false);
+  example.step = example.difference.step;
+  ASSERT_EQ(example.step, 10U);  // the second printout
+  std::ostringstream html;
+  drawSession(html, example, Feedback::kFull);
+  const auto queues = heldAndCounted(html.str());
+  ASSERT_EQ(queues.size(), example.step);
+  for (const auto& [held, counted] : queues) EXPECT_EQ(held, counted) << html.str();
+  const std::string link = "#step=" + std::to_string(example.step) + "&amp;input=";
+  EXPECT_NE(html.str().find(link), std::string::npos) << html.str();
+  EXPECT_NE(html.str().find("data-round=\"" + std::to_string(example.step) + "\""),
+            std::string::npos);
+  EXPECT_EQ(html.str().find("data-round=\"" + std::to_string(example.step + 1) + "\""),
+            std::string::npos);
+}
+
+// Judging makes every report's record; writing the reports then starts no
+// process and runs the reference no more.
+TEST(Rendering, ReportsStartNoProcessAndRunNothing) {
+  JudgeSettings settings;
+  settings.score = true;
+  settings.jobs = 4;
+  std::vector<Submission> students;
+  for (const char* name : {"faithful", "fault_full_no_modulo", "fault_front_wraps_to_one"})
+    students.push_back({name, student(name), ""});
+  students.push_back({"nobody", "", "no program"});
+  std::vector<Session> sessions = tourSessions();
+  for (Session& session : randomSessions(7, 60)) sessions.push_back(std::move(session));
+  JudgeSummary summary;
+  ClassJudged judged = judgeSubmissions(students, sessions, planWith(true), settings);
+  summary.verdicts = std::move(judged.verdicts);
+  summary.groups = std::move(judged.groups);
+  summary.sessionCount = sessions.size();
+  summary.kinds = kindsOf(sessions);
+  ASSERT_EQ(summary.verdicts.size(), 4U);
+  ASSERT_FALSE(summary.groups.empty());
+
+  const std::uint64_t forks = childrenForked(), runs = referenceRuns();
+  std::ostringstream text, json, junit, gradebook, overview, pages;
+  writeHumanReport(text, summary, false);
+  writeJsonReport(json, summary);
+  writeJunitReport(junit, summary);
+  writeGradebook(gradebook, summary);
+  for (const ProgramVerdict& verdict : summary.verdicts)
+    writeStudentReport(pages, verdict, Feedback::kFull);
+  writeClassOverview(overview, summary, {"a.html", "b.html", "c.html", "d.html"});
+  EXPECT_EQ(childrenForked(), forks);
+  EXPECT_EQ(referenceRuns(), runs);
+  // And they drew what was judged: the faulty students' sessions, round by round.
+  EXPECT_NE(pages.str().find("data-round"), std::string::npos);
+  EXPECT_NE(overview.str().find("data-round"), std::string::npos);
+  EXPECT_NE(text.str().find("fault_full_no_modulo"), std::string::npos);
 }
 
 }  // namespace
