@@ -44,11 +44,18 @@ install(FILES ${PROJECT_SOURCE_DIR}/docs/testqueue-judge-report.schema.json DEST
 # (winpthreads among it) on Windows.
 configure_file(${packaging}/THIRD-PARTY-NOTICES.in ${CMAKE_BINARY_DIR}/THIRD-PARTY-NOTICES @ONLY)
 string(REGEX MATCH "^[0-9]+" gcc_major "${CMAKE_CXX_COMPILER_VERSION}")
+# The copyright files name the licences; the texts that they point at in
+# /usr/share/common-licenses travel too, for machines that lack that folder
+# (other distributions, Windows): the LGPL asks for its text to go with a
+# static glibc, and the GPL's with libstdc++ (its runtime exception is in
+# GCC's copyright file).
 if(MINGW)
   set(licence_files /usr/share/doc/gcc-mingw-w64-base/copyright
-                    /usr/share/doc/mingw-w64-x86-64-dev/copyright)
+                    /usr/share/doc/mingw-w64-x86-64-dev/copyright
+                    /usr/share/common-licenses/GPL-3)
 else()
-  set(licence_files /usr/share/doc/libc6/copyright /usr/share/doc/gcc-${gcc_major}-base/copyright)
+  set(licence_files /usr/share/doc/libc6/copyright /usr/share/doc/gcc-${gcc_major}-base/copyright
+                    /usr/share/common-licenses/LGPL-2.1 /usr/share/common-licenses/GPL-3)
 endif()
 foreach(licence IN LISTS licence_files)
   if(EXISTS ${licence})

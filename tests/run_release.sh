@@ -19,7 +19,9 @@
 #   (packaging/check-hardening.sh);
 # - every archive and the one-file page carry the notices of what they
 #   hold, and only those: wasi-libc's (cloudlibc, musl) and compiler-rt's
-#   with the web files alone; the judge's report schema lies beside its
+#   with the web files alone; the whole texts of the LGPL 2.1 (Linux), the
+#   GPL 3 and GCC's runtime exception with the programs, which the .deb's
+#   copyright lists; the judge's report schema lies beside its
 #   manual page;
 # - lintian reports no error and no warning on the .deb;
 # - the .deb is installed with apt-get into a clean Debian 12 root
@@ -225,6 +227,29 @@ for notices in "$work/tar-files/TestQueue-$version-linux-x86_64/THIRD-PARTY-NOTI
   "$work/windows-files/TestQueue-$version-windows-x86_64/THIRD-PARTY-NOTICES.txt"; do
   ! grep -qiE 'wasi-libc|cloudlibc|musl' "$notices" || { echo "$notices names the web page's libraries"; exit 1; }
 done
+# The whole texts of the licences the static programs' libraries ask for,
+# not only a path that other systems lack.
+has_licences() { # notices-file licence-heading...
+  local notices=$1 heading
+  shift
+  for heading in "$@"; do
+    grep -qF "$heading" "$notices" || { echo "$notices lacks the text of: $heading"; return 1; }
+  done
+}
+gcc_runtime=("GNU GENERAL PUBLIC LICENSE" "Version 3, 29 June 2007" "GCC RUNTIME LIBRARY EXCEPTION")
+zcat "$work/deb-files/usr/share/doc/testqueue/THIRD-PARTY-NOTICES.gz" >"$work/deb-notices"
+for notices in "$work/tar-files/TestQueue-$version-linux-x86_64/THIRD-PARTY-NOTICES" "$work/deb-notices"; do
+  has_licences "$notices" "${gcc_runtime[@]}" "GNU LESSER GENERAL PUBLIC LICENSE" \
+    "Version 2.1, February 1999"
+done
+has_licences "$work/windows-files/TestQueue-$version-windows-x86_64/THIRD-PARTY-NOTICES.txt" \
+  "${gcc_runtime[@]}"
+grep -q '^License: LGPL-2.1+' "$work/deb-files/usr/share/doc/testqueue/copyright" &&
+  grep -q '^License: GPL-3+ with GCC-exception-3.1 exception' \
+    "$work/deb-files/usr/share/doc/testqueue/copyright" ||
+  { echo "the .deb's copyright does not list glibc's and the GCC runtime's licences"; exit 1; }
+echo "notices: the tarball's, the .deb's and the zip's hold the whole LGPL 2.1 (not the zip's),"
+echo "GPL 3 and GCC Runtime Library Exception; the .deb's copyright lists them"
 schema=$work/tar-files/TestQueue-$version-linux-x86_64/testqueue-judge-report.schema.json
 [ -s "$work/tar-files/TestQueue-$version-linux-x86_64/testqueue-judge.1" ] &&
   python3 -c 'import json, sys; json.load(open(sys.argv[1]))' "$schema" &&
