@@ -223,70 +223,73 @@ using ChargeOf =
     std::function<std::optional<Charge>(const std::string& input, const ReferenceRun& reference,
                                         const RunResult& run, long long* spent)>;
 
-// Shrinks a failing session and explains it. detail becomes the shrunk
-// session's own, so that the summary line and the explanation speak of the
-// same session and round. With chargeOf, the shrunk session must still be
-// charged to its behaviour, and the explanation starts where it is.
-Counterexample shrinkAndExplain(const Session& session, const Outcome& failed,
-                                const ReferenceRun& expected, ProgramRunner& runner,
-                                const JudgeSettings& settings, std::string* detail,
-                                const std::function<bool()>& outOfTime,
-                                const ChargeOf& chargeOf = nullptr,
-                                std::optional<Charge> charge = std::nullopt) {
-  Outcome last = failed;
-  std::string input = session.input;
-  Counterexample example;
-  example.session = session.name;
-  example.kind = session.kind;
-  if (settings.shrink && !outOfTime()) {
-    long long cpuSpent = 0;  // by the tries, which a loaded machine does not stretch
-    // The session's ending stays as it is; what comes before it shrinks.
-    const std::size_t endingBegin = expected.steps.back().input.begin;
-    const std::string body = input.substr(0, endingBegin);
-    const std::string ending = input.substr(endingBegin);
-    const StillFails stillFails = [&](const std::string& candidate) {
-      const ReferenceRun reference = runReference(candidate);
-      if (!admissible(reference, session, expected)) return false;
-      const RunLimits limits = limitsFor(settings.limits, reference);
-      Outcome outcome = compare(runner.run(candidate, limits), reference, settings);
-      cpuSpent += budgetSpent(outcome.run, limits);
-      // It must fail the same way: a crash stays a crash, and a timeout a
-      // timeout, each try with a timeout of its own.
-      if (outcome.verdict != failed.verdict) return false;
-      std::optional<Charge> charged;
-      if (chargeOf && !(charged = chargeOf(candidate, reference, outcome.run, &cpuSpent)))
-        return false;
-      last = std::move(outcome);
-      charge = std::move(charged);
-      return true;
-    };
-    const auto started = std::chrono::steady_clock::now();
-    const auto spent = [&] {
-      // Past the program's time, no try is left.
-      if (outOfTime()) return settings.shrinkTime;
-      return std::chrono::milliseconds(cpuSpent);
-    };
-    const ShrinkBudget budget{4000, settings.shrinkTime, spent, [](const std::string& candidate) {
-                                return elementTexts(runReference(candidate), candidate);
-                              }};
-    const Shrunk shrunk = shrinkSession(body, ending, stillFails, budget);
-    example.shrinkMilliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                     std::chrono::steady_clock::now() - started)
-                                     .count();
-    input = shrunk.input;
-    example.shrinkTries = shrunk.tries;
-    example.minimal = shrunk.complete;
-    // The last failing try may not be the result: run it once more.
-    if (!stillFails(input)) {
-      input = session.input;
-      last = failed;
-      example.minimal = false;
-      if (chargeOf) charge = chargeOf(input, expected, failed.run, &cpuSpent);
-    }
-    example.shrunk = input.size() < session.input.size();
+// A failing session as shrinking leaves it: its input, how its last failing
+// run went, and the charge of that run.
+struct Shrinking {
+  std::string input;
+  Outcome last;
+  std::optional<Charge> charge;
+};
+
+// Shrinks state's failing session within the budget, each try failing the
+// way the session did, and notes in example how it went.
+void shrinkFailing(Shrinking& state, Counterexample& example, const Session& session,
+                   const Outcome& failed, const ReferenceRun& expected, ProgramRunner& runner,
+                   const JudgeSettings& settings, const std::function<bool()>& outOfTime,
+                   const ChargeOf& chargeOf) {
+  long long cpuSpent = 0;  // by the tries, which a loaded machine does not stretch
+  // The session's ending stays as it is; what comes before it shrinks.
+  const std::size_t endingBegin = expected.steps.back().input.begin;
+  const StillFails stillFails = [&](const std::string& candidate) {
+    const ReferenceRun reference = runReference(candidate);
+    if (!admissible(reference, session, expected)) return false;
+    const RunLimits limits = limitsFor(settings.limits, reference);
+    Outcome outcome = compare(runner.run(candidate, limits), reference, settings);
+    cpuSpent += budgetSpent(outcome.run, limits);
+    // It must fail the same way: a crash stays a crash, and a timeout a
+    // timeout, each try with a timeout of its own.
+    if (outcome.verdict != failed.verdict) return false;
+    std::optional<Charge> charged;
+    if (chargeOf && !(charged = chargeOf(candidate, reference, outcome.run, &cpuSpent)))
+      return false;
+    state.last = std::move(outcome);
+    state.charge = std::move(charged);
+    return true;
+  };
+  const auto started = std::chrono::steady_clock::now();
+  const auto spent = [&] {
+    // Past the program's time, no try is left.
+    if (outOfTime()) return settings.shrinkTime;
+    return std::chrono::milliseconds(cpuSpent);
+  };
+  const ShrinkBudget budget{4000, settings.shrinkTime, spent, [](const std::string& candidate) {
+                              return elementTexts(runReference(candidate), candidate);
+                            }};
+  const Shrunk shrunk = shrinkSession(session.input.substr(0, endingBegin),
+                                      session.input.substr(endingBegin), stillFails, budget);
+  example.shrinkMilliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::steady_clock::now() - started)
+                                   .count();
+  state.input = shrunk.input;
+  example.shrinkTries = shrunk.tries;
+  example.minimal = shrunk.complete;
+  // The last failing try may not be the result: run it once more.
+  if (!stillFails(state.input)) {
+    state.input = session.input;
+    state.last = failed;
+    example.minimal = false;
+    if (chargeOf) state.charge = chargeOf(state.input, expected, failed.run, &cpuSpent);
   }
-  const ReferenceRun reference = runReference(input);
-  example.input = input;
+  example.shrunk = state.input.size() < session.input.size();
+}
+
+// The counterexample's session, outputs, mistake and explanation, from the
+// failing session as shrinking left it.
+void explainFailing(Counterexample& example, const Shrinking& state,
+                    const JudgeSettings& settings) {
+  const Outcome& last = state.last;
+  const ReferenceRun reference = runReference(state.input);
+  example.input = state.input;
   example.expected = reference.output;
   example.actual = last.run.output;
   example.errors = last.run.errors;
@@ -294,12 +297,12 @@ Counterexample shrinkAndExplain(const Session& session, const Outcome& failed,
   if (last.run.ending == RunResult::Ending::Exited) example.actualStatus = last.run.value;
   example.step = last.difference.step;
   const bool killed = last.run.ending != RunResult::Ending::Exited;
-  if (charge) {
-    example.step = charge->round;
-    example.found = howCharged(*charge);
-    example.mistake = mistakeOf(*charge, reference, last.run.output, settings.strict);
+  if (state.charge) {
+    example.step = state.charge->round;
+    example.found = howCharged(*state.charge);
+    example.mistake = mistakeOf(*state.charge, reference, last.run.output, settings.strict);
     example.explanation =
-        explainCharge(input, reference, last.run.output, *charge, settings.strict) +
+        explainCharge(state.input, reference, last.run.output, *state.charge, settings.strict) +
         stderrQuoted(last.run);
   } else {
     example.mistake = answerMistake(reference, last.run.output, example.step, settings.strict);
@@ -313,11 +316,30 @@ Counterexample shrinkAndExplain(const Session& session, const Outcome& failed,
              std::string("your program writes to standard error, ") +
              "where the exercise writes nothing (--allow-stderr lets it)";
     example.explanation =
-        explainFailure(input, reference, last.run.output, how, settings.strict, killed) +
+        explainFailure(state.input, reference, last.run.output, how, settings.strict, killed) +
         stderrQuoted(last.run);
   }
   keepReference(example, reference, settings.strict);
-  *detail = last.detail;
+}
+
+// Shrinks a failing session and explains it. detail becomes the shrunk
+// session's own, so that the summary line and the explanation speak of the
+// same session and round. With chargeOf, the shrunk session must still be
+// charged to its behaviour, and the explanation starts where it is.
+Counterexample shrinkAndExplain(const Session& session, const Outcome& failed,
+                                const ReferenceRun& expected, ProgramRunner& runner,
+                                const JudgeSettings& settings, std::string* detail,
+                                const std::function<bool()>& outOfTime,
+                                const ChargeOf& chargeOf = nullptr,
+                                std::optional<Charge> charge = std::nullopt) {
+  Shrinking state{session.input, failed, std::move(charge)};
+  Counterexample example;
+  example.session = session.name;
+  example.kind = session.kind;
+  if (settings.shrink && !outOfTime())
+    shrinkFailing(state, example, session, failed, expected, runner, settings, outOfTime, chargeOf);
+  explainFailing(example, state, settings);
+  *detail = state.last.detail;
   return example;
 }
 
@@ -451,275 +473,389 @@ std::vector<ProgramVerdict> judgePrograms(const std::vector<std::string>& progra
   return judgeSubmissions(submissions, sessions, plan, settings).verdicts;
 }
 
-ClassJudged judgeSubmissions(const std::vector<Submission>& submissions,
-                             const std::vector<Session>& sessions, const SandboxPlan& plan,
-                             const JudgeSettings& settings) {
-  const auto started = std::chrono::steady_clock::now();
-  const int jobs = std::max(settings.jobs, 1);
-  const unsigned userBase = runUserBase(settings, plan);
-  const RunUsers users(userBase, jobs);
-  // Runs that share the judge's user count all its processes against their
-  // limit: what it ran already, and each worker's runner and run. So each
-  // run may have kRunProcesses beyond those, however large the class.
+namespace {
+
+// Runs that share the judge's user count all its processes against their
+// limit: what it ran already, and each worker's runner and run. So each
+// run may have kRunProcesses beyond those, however large the class;
+// another judge of the same user starting later has room too.
+SandboxPlan planForRuns(const SandboxPlan& plan, unsigned userBase, int jobs) {
   SandboxPlan runsPlan = plan;
-  // Another judge of the same user starting later has room too.
   if (userBase == 0 && geteuid() != 0)
     runsPlan.processLimit = processesByUser()[getuid()] +
                             static_cast<std::uint64_t>(jobs) * (kRunProcesses + 4) +
                             kOtherJudgesProcesses;
+  return runsPlan;
+}
+
+// A first failing session to shrink: the program's own, or the first
+// charged with one of its behaviours.
+struct ShrinkTask {
+  std::size_t program;
+  std::size_t behaviour;  // kBehaviourCount: the program's first failing session
+  std::string detail;
+};
+
+// One judging of a class: what the phases (building, running every
+// session, shrinking, grouping) share.
+class ClassJudging {
+ public:
+  ClassJudging(const std::vector<Submission>& submissions, const std::vector<Session>& sessions,
+               const SandboxPlan& plan, const JudgeSettings& settings);
+
+  void buildSources();
+  void runSessions();
+  std::vector<ShrinkTask> settleVerdicts();
+  void shrink(std::vector<ShrinkTask>& tasks);
+  std::vector<MistakeGroup> groups();
+  std::vector<ProgramVerdict> verdicts() { return std::move(verdicts_); }
+
+ private:
+  const ReferenceRun& reference(std::size_t s);
+  std::array<std::size_t, kBehaviourCount> behavioursTriedByAll();
+  ProgramRunner& runnerFor(int worker, std::size_t p);
+  ChargeContext contextFor(std::size_t p, ProgramRunner& runner, long long* spent);
+  void judgeSession(std::size_t p, std::size_t s, int worker);
+  void record(std::size_t p, std::size_t s, Outcome outcome, const SessionMarks& marks);
+  void settle(std::size_t p, const std::array<std::size_t, kBehaviourCount>& tried,
+              std::vector<ShrinkTask>* tasks);
+  void shrinkOne(ShrinkTask& task, int worker);
+  void takeCounterexamples(std::vector<ShrinkTask>& tasks);
+  bool failsSameWay(std::size_t p, int worker, Behaviour behaviour, const Counterexample& example);
+  bool outOfTime(std::size_t p) const { return clocks_[p].outOfTime(settings_.programTime); }
+
+  const std::vector<Session>& sessions_;
+  const JudgeSettings& settings_;
+  const int jobs_;
+  const RunUsers users_;
+  const SandboxPlan runsPlan_;
   // Each session's reference run, made by the first worker that needs it:
   // spread among the runs rather than all at once, where the threads'
   // first allocations would contend in the kernel.
-  std::vector<ReferenceRun> expected(sessions.size());
-  std::vector<std::once_flag> made(sessions.size());
-  const auto reference = [&](std::size_t s) -> const ReferenceRun& {
-    std::call_once(made[s], [&] { expected[s] = runReference(sessions[s].input); });
-    return expected[s];
-  };
-  // Which behaviours some session tries: those alone are marked.
-  std::array<std::size_t, kBehaviourCount> tried{};
-  if (settings.score)
-    for (std::size_t s = 0; s < sessions.size(); ++s) {
-      const auto inSession = behavioursTried(reference(s), sessions[s].input);
-      for (std::size_t b = 0; b < kBehaviourCount; ++b) tried[b] += inSession[b] ? 1 : 0;
-    }
-
-  const std::size_t count = submissions.size();
-  std::vector<ProgramVerdict> verdicts(count);
-  std::vector<std::string> programs(count);
-  // Sources are built first, on the workers, as their users.
-  std::optional<BuildFolder> builds;
-  for (std::size_t p = 0; p < count; ++p) {
-    verdicts[p].program = submissions[p].program;
-    verdicts[p].name = submissions[p].student;
-    programs[p] = submissions[p].program;
-    if (!submissions[p].problem.empty()) {
-      verdicts[p].verdict = Verdict::Error;
-      verdicts[p].detail = submissions[p].problem;
-    } else if (sourceLanguage(programs[p]) && !builds) {
-      builds.emplace();
-    }
-  }
-  if (builds)
-    parallelFor(count, jobs, [&](std::size_t p, int worker) {
-      if (verdicts[p].verdict == Verdict::Error || !sourceLanguage(programs[p])) return;
-      const Built built = builds->build(programs[p], p, settings.build, runsPlan, users.of(worker));
-      programs[p] = built.program;
-      if (built.program.empty()) {
-        verdicts[p].verdict = Verdict::CompileError;
-        verdicts[p].detail = "it does not compile";
-        verdicts[p].compileErrors = built.diagnostics;
-      }
-    });
-  const auto built = std::chrono::steady_clock::now();
+  std::vector<ReferenceRun> expected_;
+  std::vector<std::once_flag> made_;
+  std::vector<ProgramVerdict> verdicts_;
+  std::vector<std::string> programs_;  // each as it runs: a source's build
+  std::optional<BuildFolder> builds_;  // where those builds are, while the class is judged
   // What each program's failing sessions were: the first of all
   // (firstFailure) with how it went; and when marked, what every session
   // showed of each behaviour (its tally).
-  std::vector<Outcome> firstOutcomes(count);
-  std::vector<Tally> tallies(count);
-  std::vector<std::atomic<std::size_t>> firstFailure(count);
-  std::vector<ProgramClock> clocks(count);
+  std::vector<Outcome> firstOutcomes_;
+  std::vector<Tally> tallies_;
+  std::vector<std::atomic<std::size_t>> firstFailure_;
+  std::vector<ProgramClock> clocks_;
   // Which probes tell of each program's queue, found once when first needed.
-  std::vector<std::once_flag> trustFound(count);
-  std::vector<ProbeTrust> trusts(count);
-  const auto outOfTime = [&](std::size_t p) { return clocks[p].outOfTime(settings.programTime); };
-  for (std::size_t p = 0; p < count; ++p) {
-    firstFailure[p] = sessions.size();
-    if (verdicts[p].verdict != Verdict::Pass) {
-      firstFailure[p] = 0;
-    } else if (const auto why = cannotRun(programs[p], settings.interpreters)) {
-      verdicts[p].verdict = Verdict::Error;
-      verdicts[p].detail = *why;
-      firstFailure[p] = 0;
-    }
-  }
-  // How charging runs program p, on runner.
-  const auto contextFor = [&](std::size_t p, ProgramRunner& runner, long long* spent) {
-    return chargeContext(
-        runner, settings,
-        [&, p, spent]() -> const ProbeTrust& {
-          std::call_once(trustFound[p], [&] {
-            trusts[p] = probeTrust(chargeContext(runner, settings, {}, spent));
-          });
-          return trusts[p];
-        },
-        spent);
-  };
-
-  // Program-major order, in stretches of sessions: the workers share out
-  // one program's stretches, then the next program's, so that each worker
-  // keeps one runner (one sandbox) alive at a time whatever the class's
-  // size; a program's later sessions are skipped once an earlier one
-  // failed, unless every session is marked. A large class gets a few
-  // stretches a program, as starting a sandbox costs more than a run; a
-  // small one, enough for every worker.
-  std::mutex guard;
+  std::vector<std::once_flag> trustFound_;
+  std::vector<ProbeTrust> trusts_;
+  // Each worker keeps one runner (one sandbox) alive at a time.
   struct Current {
     std::size_t program = SIZE_MAX;
     std::unique_ptr<ProgramRunner> runner;
   };
-  std::vector<Current> current(jobs);
-  const auto judgeSession = [&](std::size_t p, std::size_t s, int worker) {
-    if (verdicts[p].verdict != Verdict::Pass || (!settings.score && s >= firstFailure[p])) return;
-    if (outOfTime(p)) {
-      ++clocks[p].leftOut;
-      return;
+  std::vector<Current> current_;
+  std::mutex guard_;  // over what record() writes
+};
+
+ClassJudging::ClassJudging(const std::vector<Submission>& submissions,
+                           const std::vector<Session>& sessions, const SandboxPlan& plan,
+                           const JudgeSettings& settings)
+    : sessions_(sessions),
+      settings_(settings),
+      jobs_(std::max(settings.jobs, 1)),
+      users_(runUserBase(settings, plan), jobs_),
+      runsPlan_(planForRuns(plan, runUserBase(settings, plan), jobs_)),
+      expected_(sessions.size()),
+      made_(sessions.size()),
+      verdicts_(submissions.size()),
+      programs_(submissions.size()),
+      firstOutcomes_(submissions.size()),
+      tallies_(submissions.size()),
+      firstFailure_(submissions.size()),
+      clocks_(submissions.size()),
+      trustFound_(submissions.size()),
+      trusts_(submissions.size()) {
+  for (std::size_t p = 0; p < submissions.size(); ++p) {
+    verdicts_[p].program = programs_[p] = submissions[p].program;
+    verdicts_[p].name = submissions[p].student;
+    if (!submissions[p].problem.empty()) {
+      verdicts_[p].verdict = Verdict::Error;
+      verdicts_[p].detail = submissions[p].problem;
     }
-    clocks[p].start();
-    Current& mine = current[worker];
-    if (mine.program != p || !mine.runner) {
-      mine.runner.reset();  // the last program's sandbox ends first
-      mine.runner = std::make_unique<ProgramRunner>(programs[p], runsPlan, users.of(worker));
-      mine.program = p;
-    }
-    const RunLimits limits = limitsFor(settings.limits, reference(s));
-    Outcome outcome = compare(mine.runner->run(sessions[s].input, limits), reference(s), settings);
-    if (outcome.verdict == Verdict::Timeout) clocks[p].timedOut = true;
-    SessionMarks marks;
-    if (settings.score)
-      marks = outcome.verdict == Verdict::Pass
-                  ? passedSession(reference(s), sessions[s].input)
-                  : chargeSession(sessions[s].input, reference(s), outcome.run,
-                                  contextFor(p, *mine.runner, nullptr));
-    const std::lock_guard<std::mutex> lock(guard);
-    ProgramVerdict& verdict = verdicts[p];
-    verdict.cpuMilliseconds = std::max(verdict.cpuMilliseconds, outcome.run.cpuMilliseconds);
-    verdict.wallMilliseconds = std::max(verdict.wallMilliseconds, outcome.run.wallMilliseconds);
-    verdict.maxResidentKib = std::max(verdict.maxResidentKib, outcome.run.maxResidentKib);
-    if (settings.score) tallies[p].add(s, marks, outcome);
-    if (outcome.verdict != Verdict::Pass && s < firstFailure[p]) {
-      firstFailure[p] = s;
-      firstOutcomes[p] = std::move(outcome);
-    }
+  }
+}
+
+const ReferenceRun& ClassJudging::reference(std::size_t s) {
+  std::call_once(made_[s], [&] { expected_[s] = runReference(sessions_[s].input); });
+  return expected_[s];
+}
+
+// Which behaviours some session tries: those alone are marked.
+std::array<std::size_t, kBehaviourCount> ClassJudging::behavioursTriedByAll() {
+  std::array<std::size_t, kBehaviourCount> tried{};
+  for (std::size_t s = 0; s < sessions_.size(); ++s) {
+    const auto inSession = behavioursTried(reference(s), sessions_[s].input);
+    for (std::size_t b = 0; b < kBehaviourCount; ++b) tried[b] += inSession[b] ? 1 : 0;
+  }
+  return tried;
+}
+
+// Sources are built first, on the workers, as their users; then whatever
+// cannot be started is an error, judged on nothing.
+void ClassJudging::buildSources() {
+  const std::size_t count = verdicts_.size();
+  const auto toBuild = [&](std::size_t p) {
+    return verdicts_[p].verdict == Verdict::Pass && sourceLanguage(programs_[p]);
   };
+  for (std::size_t p = 0; p < count && !builds_; ++p)
+    if (toBuild(p)) builds_.emplace();
+  if (builds_)
+    parallelFor(count, jobs_, [&](std::size_t p, int worker) {
+      if (!toBuild(p)) return;
+      const Built built =
+          builds_->build(programs_[p], p, settings_.build, runsPlan_, users_.of(worker));
+      programs_[p] = built.program;
+      if (built.program.empty()) {
+        verdicts_[p].verdict = Verdict::CompileError;
+        verdicts_[p].detail = "it does not compile";
+        verdicts_[p].compileErrors = built.diagnostics;
+      }
+    });
+  for (std::size_t p = 0; p < count; ++p) {
+    firstFailure_[p] = sessions_.size();
+    if (verdicts_[p].verdict != Verdict::Pass) {
+      firstFailure_[p] = 0;
+    } else if (const auto why = cannotRun(programs_[p], settings_.interpreters)) {
+      verdicts_[p].verdict = Verdict::Error;
+      verdicts_[p].detail = *why;
+      firstFailure_[p] = 0;
+    }
+  }
+}
+
+ProgramRunner& ClassJudging::runnerFor(int worker, std::size_t p) {
+  Current& mine = current_[worker];
+  if (mine.program != p || !mine.runner) {
+    mine.runner.reset();  // the last program's sandbox ends first
+    mine.runner = std::make_unique<ProgramRunner>(programs_[p], runsPlan_, users_.of(worker));
+    mine.program = p;
+  }
+  return *mine.runner;
+}
+
+// How charging runs program p, on runner.
+ChargeContext ClassJudging::contextFor(std::size_t p, ProgramRunner& runner, long long* spent) {
+  return chargeContext(
+      runner, settings_,
+      [this, p, &runner, spent]() -> const ProbeTrust& {
+        std::call_once(trustFound_[p], [&] {
+          trusts_[p] = probeTrust(chargeContext(runner, settings_, {}, spent));
+        });
+        return trusts_[p];
+      },
+      spent);
+}
+
+void ClassJudging::judgeSession(std::size_t p, std::size_t s, int worker) {
+  if (verdicts_[p].verdict != Verdict::Pass || (!settings_.score && s >= firstFailure_[p])) return;
+  if (outOfTime(p)) {
+    ++clocks_[p].leftOut;
+    return;
+  }
+  clocks_[p].start();
+  ProgramRunner& runner = runnerFor(worker, p);
+  const RunLimits limits = limitsFor(settings_.limits, reference(s));
+  Outcome outcome = compare(runner.run(sessions_[s].input, limits), reference(s), settings_);
+  if (outcome.verdict == Verdict::Timeout) clocks_[p].timedOut = true;
+  SessionMarks marks;
+  if (settings_.score)
+    marks = outcome.verdict == Verdict::Pass
+                ? passedSession(reference(s), sessions_[s].input)
+                : chargeSession(sessions_[s].input, reference(s), outcome.run,
+                                contextFor(p, runner, nullptr));
+  record(p, s, std::move(outcome), marks);
+}
+
+void ClassJudging::record(std::size_t p, std::size_t s, Outcome outcome,
+                          const SessionMarks& marks) {
+  const std::lock_guard<std::mutex> lock(guard_);
+  ProgramVerdict& verdict = verdicts_[p];
+  verdict.cpuMilliseconds = std::max(verdict.cpuMilliseconds, outcome.run.cpuMilliseconds);
+  verdict.wallMilliseconds = std::max(verdict.wallMilliseconds, outcome.run.wallMilliseconds);
+  verdict.maxResidentKib = std::max(verdict.maxResidentKib, outcome.run.maxResidentKib);
+  if (settings_.score) tallies_[p].add(s, marks, outcome);
+  if (outcome.verdict != Verdict::Pass && s < firstFailure_[p]) {
+    firstFailure_[p] = s;
+    firstOutcomes_[p] = std::move(outcome);
+  }
+}
+
+// Program-major order, in stretches of sessions: the workers share out
+// one program's stretches, then the next program's, so that each worker
+// keeps one runner (one sandbox) alive at a time whatever the class's
+// size; a program's later sessions are skipped once an earlier one
+// failed, unless every session is marked. A large class gets a few
+// stretches a program, as starting a sandbox costs more than a run; a
+// small one, enough for every worker.
+void ClassJudging::runSessions() {
+  const std::size_t count = verdicts_.size();
   const std::size_t stretches = std::clamp<std::size_t>(
-      (4 * static_cast<std::size_t>(jobs) + count - 1) / std::max<std::size_t>(count, 1), 2,
-      std::max<std::size_t>(sessions.size(), 1));
-  const std::size_t stretch = (sessions.size() + stretches - 1) / stretches;
-  parallelFor(count * stretches, jobs, [&](std::size_t task, int worker) {
+      (4 * static_cast<std::size_t>(jobs_) + count - 1) / std::max<std::size_t>(count, 1), 2,
+      std::max<std::size_t>(sessions_.size(), 1));
+  const std::size_t stretch = (sessions_.size() + stretches - 1) / stretches;
+  current_.resize(jobs_);
+  parallelFor(count * stretches, jobs_, [&](std::size_t task, int worker) {
     const std::size_t p = task / stretches;
     const std::size_t from = task % stretches * stretch;
-    for (std::size_t s = from; s < std::min(from + stretch, sessions.size()); ++s)
+    for (std::size_t s = from; s < std::min(from + stretch, sessions_.size()); ++s)
       judgeSession(p, s, worker);
   });
+  current_.clear();
+}
 
-  // Then each program's verdict and marks are settled, and each failing
-  // program's first failing session is shrunk, and when marked, the first
-  // session charged with each behaviour it fails: each a task of its own,
-  // so that a program with many failed behaviours keeps no worker busy
-  // while the others wait.
-  current.clear();
-  current.resize(jobs);
-  struct ShrinkTask {
-    std::size_t program;
-    std::size_t behaviour;  // kBehaviourCount: the program's first failing session
-    std::string detail;
-  };
+// Each program's verdict and marks are settled; what is to be shrunk is
+// each failing program's first failing session, and when marked, the first
+// session charged with each behaviour it fails.
+std::vector<ShrinkTask> ClassJudging::settleVerdicts() {
+  std::array<std::size_t, kBehaviourCount> tried{};
+  if (settings_.score) tried = behavioursTriedByAll();
   std::vector<ShrinkTask> tasks;
-  for (std::size_t p = 0; p < count; ++p) {
-    ProgramVerdict& verdict = verdicts[p];
-    // The sessions judged: every one, or those up to the first failure.
-    // Which later ones also ran depends on how the workers were scheduled,
-    // so they are not counted, and a seed gives the same report whatever
-    // --jobs.
-    verdict.sessionsLeftOut = clocks[p].leftOut;
-    verdict.sessionsRun = settings.score ? sessions.size() - verdict.sessionsLeftOut
-                                         : std::min(firstFailure[p] + 1, sessions.size());
-    verdict.failedSession = firstFailure[p];
-    const bool ran = verdict.verdict != Verdict::Error && verdict.verdict != Verdict::CompileError;
-    if (ran && firstFailure[p] < sessions.size()) {
-      verdict.failedSessionName = sessions[firstFailure[p]].name;
-      verdict.verdict = firstOutcomes[p].verdict;
-      verdict.detail = firstOutcomes[p].detail;
-    }
-    if (settings.score) markBehaviours(&verdict, tallies[p], tried, settings.weights);
-    if (verdict.verdict == Verdict::Error || verdict.verdict == Verdict::CompileError) {
-      verdict.sessionsRun = 0;  // it could not run at all
-      verdict.failedSession = sessions.size();
-      continue;
-    }
-    if (firstFailure[p] == sessions.size()) continue;
-    bool first = false;  // a behaviour's first session is the program's
-    for (std::size_t b = 0; b < kBehaviourCount && settings.score; ++b)
-      if (tallies[p].firstOf[b] != SIZE_MAX) {
-        tasks.push_back({p, b, ""});
-        first = first || tallies[p].firstOf[b] == firstFailure[p];
-      }
-    if (!first) tasks.push_back({p, kBehaviourCount, ""});
+  for (std::size_t p = 0; p < verdicts_.size(); ++p) settle(p, tried, &tasks);
+  return tasks;
+}
+
+void ClassJudging::settle(std::size_t p, const std::array<std::size_t, kBehaviourCount>& tried,
+                          std::vector<ShrinkTask>* tasks) {
+  ProgramVerdict& verdict = verdicts_[p];
+  const std::size_t first = firstFailure_[p];
+  // The sessions judged: every one, or those up to the first failure.
+  // Which later ones also ran depends on how the workers were scheduled,
+  // so they are not counted, and a seed gives the same report whatever
+  // --jobs.
+  verdict.sessionsLeftOut = clocks_[p].leftOut;
+  verdict.sessionsRun = settings_.score ? sessions_.size() - verdict.sessionsLeftOut
+                                        : std::min(first + 1, sessions_.size());
+  verdict.failedSession = first;
+  const bool ran = verdict.verdict != Verdict::Error && verdict.verdict != Verdict::CompileError;
+  if (ran && first < sessions_.size()) {
+    verdict.failedSessionName = sessions_[first].name;
+    verdict.verdict = firstOutcomes_[p].verdict;
+    verdict.detail = firstOutcomes_[p].detail;
   }
-  parallelFor(tasks.size(), jobs, [&](std::size_t t, int worker) {
-    ShrinkTask& task = tasks[t];
-    const std::size_t p = task.program;
-    Current& mine = current[worker];
-    if (mine.program != p || !mine.runner) {
-      mine.runner.reset();
-      mine.runner = std::make_unique<ProgramRunner>(programs[p], runsPlan, users.of(worker));
-      mine.program = p;
-    }
-    ProgramRunner& runner = *mine.runner;
-    const auto outOfItsTime = [&] { return outOfTime(p); };
-    if (task.behaviour == kBehaviourCount) {
-      const std::size_t s = firstFailure[p];
-      verdicts[p].counterexample = shrinkAndExplain(sessions[s], firstOutcomes[p], reference(s),
-                                                    runner, settings, &task.detail, outOfItsTime);
-      return;
-    }
-    const std::size_t b = task.behaviour;
-    const Tally& tally = tallies[p];
-    const std::size_t at = tally.firstOf[b];
-    // Charging a try counts against the shrinking budget too.
-    const ChargeOf chargeOf = [&](const std::string& input, const ReferenceRun& reference,
-                                  const RunResult& run, long long* spent) -> std::optional<Charge> {
-      const SessionMarks marks = chargeSession(input, reference, run, contextFor(p, runner, spent));
-      const Charge* charge = marks.chargeOf(static_cast<Behaviour>(b));
-      return charge ? std::optional<Charge>(*charge) : std::nullopt;
-    };
-    verdicts[p].behaviours[b].counterexample =
-        shrinkAndExplain(sessions[at], tally.outcomeOf[b], reference(at), runner, settings,
-                         &task.detail, outOfItsTime, chargeOf, tally.chargeOf[b]);
-  });
-  current.clear();
-  // The program's counterexample: that of the first behaviour charged in
-  // its first failing session.
-  for (ShrinkTask& task : tasks) {
-    ProgramVerdict& verdict = verdicts[task.program];
-    const bool programs = task.behaviour == kBehaviourCount;
-    if (verdict.counterexample && !programs) continue;
-    if (!programs) {
-      if (tallies[task.program].firstOf[task.behaviour] != firstFailure[task.program]) continue;
-      verdict.counterexample = verdict.behaviours[task.behaviour].counterexample;
-    }
-    verdict.detail = std::move(task.detail);
+  if (settings_.score) markBehaviours(&verdict, tallies_[p], tried, settings_.weights);
+  if (!ran) {
+    verdict.sessionsRun = 0;  // it could not run at all
+    verdict.failedSession = sessions_.size();
+    return;
   }
-  for (ProgramVerdict& verdict : verdicts)
+  if (first == sessions_.size()) return;
+  bool firstIsABehaviours = false;
+  for (std::size_t b = 0; b < kBehaviourCount && settings_.score; ++b)
+    if (tallies_[p].firstOf[b] != SIZE_MAX) {
+      tasks->push_back({p, b, ""});
+      firstIsABehaviours = firstIsABehaviours || tallies_[p].firstOf[b] == first;
+    }
+  if (!firstIsABehaviours) tasks->push_back({p, kBehaviourCount, ""});
+}
+
+// Each task on its own, so that a program with many failed behaviours
+// keeps no worker busy while the others wait.
+void ClassJudging::shrink(std::vector<ShrinkTask>& tasks) {
+  current_.resize(jobs_);
+  parallelFor(tasks.size(), jobs_, [&](std::size_t t, int worker) { shrinkOne(tasks[t], worker); });
+  current_.clear();
+  takeCounterexamples(tasks);
+  for (ProgramVerdict& verdict : verdicts_)
     if (verdict.sessionsLeftOut > 0)
       verdict.detail += "; " + std::to_string(verdict.sessionsLeftOut) + " of its sessions " +
                         (verdict.sessionsLeftOut == 1 ? "was" : "were") +
                         " left out: once a run timed out, its runs had " +
-                        wholeSeconds(settings.programTime);
-  ClassJudged judged;
-  // Whether program p fails another's session of a behaviour as the other
-  // did: run on a runner of its own, and charged.
-  const auto failsSameWay = [&](std::size_t p, int worker, Behaviour behaviour,
-                                const Counterexample& example) {
-    ProgramRunner runner(programs[p], runsPlan, users.of(worker));
-    const ReferenceRun expected = runReference(example.input);
-    const Outcome outcome = compare(runner.run(example.input, limitsFor(settings.limits, expected)),
-                                    expected, settings);
-    if (outcome.verdict == Verdict::Pass) return false;
-    const SessionMarks marks =
-        chargeSession(example.input, expected, outcome.run, contextFor(p, runner, nullptr));
-    const Charge* charge = marks.chargeOf(behaviour);
-    return charge != nullptr &&
-           mistakeOf(*charge, expected, outcome.run.output, settings.strict) == example.mistake;
+                        wholeSeconds(settings_.programTime);
+}
+
+void ClassJudging::shrinkOne(ShrinkTask& task, int worker) {
+  const std::size_t p = task.program;
+  ProgramRunner& runner = runnerFor(worker, p);
+  const auto outOfItsTime = [&] { return outOfTime(p); };
+  if (task.behaviour == kBehaviourCount) {
+    const std::size_t s = firstFailure_[p];
+    verdicts_[p].counterexample = shrinkAndExplain(sessions_[s], firstOutcomes_[p], reference(s),
+                                                   runner, settings_, &task.detail, outOfItsTime);
+    return;
+  }
+  const std::size_t b = task.behaviour;
+  const Tally& tally = tallies_[p];
+  const std::size_t at = tally.firstOf[b];
+  // Charging a try counts against the shrinking budget too.
+  const ChargeOf chargeOf = [&](const std::string& input, const ReferenceRun& reference,
+                                const RunResult& run, long long* spent) -> std::optional<Charge> {
+    const SessionMarks marks = chargeSession(input, reference, run, contextFor(p, runner, spent));
+    const Charge* charge = marks.chargeOf(static_cast<Behaviour>(b));
+    return charge ? std::optional<Charge>(*charge) : std::nullopt;
   };
-  if (settings.score) judged.groups = sharedMistakes(verdicts, jobs, failsSameWay);
+  verdicts_[p].behaviours[b].counterexample =
+      shrinkAndExplain(sessions_[at], tally.outcomeOf[b], reference(at), runner, settings_,
+                       &task.detail, outOfItsTime, chargeOf, tally.chargeOf[b]);
+}
+
+// The program's counterexample: that of the first behaviour charged in its
+// first failing session.
+void ClassJudging::takeCounterexamples(std::vector<ShrinkTask>& tasks) {
+  for (ShrinkTask& task : tasks) {
+    ProgramVerdict& verdict = verdicts_[task.program];
+    const bool programs = task.behaviour == kBehaviourCount;
+    if (verdict.counterexample && !programs) continue;
+    if (!programs) {
+      if (tallies_[task.program].firstOf[task.behaviour] != firstFailure_[task.program]) continue;
+      verdict.counterexample = verdict.behaviours[task.behaviour].counterexample;
+    }
+    verdict.detail = std::move(task.detail);
+  }
+}
+
+// Whether program p fails another's session of a behaviour as the other
+// did: run on a runner of its own, and charged.
+bool ClassJudging::failsSameWay(std::size_t p, int worker, Behaviour behaviour,
+                                const Counterexample& example) {
+  ProgramRunner runner(programs_[p], runsPlan_, users_.of(worker));
+  const ReferenceRun expected = runReference(example.input);
+  const Outcome outcome = compare(runner.run(example.input, limitsFor(settings_.limits, expected)),
+                                  expected, settings_);
+  if (outcome.verdict == Verdict::Pass) return false;
+  const SessionMarks marks =
+      chargeSession(example.input, expected, outcome.run, contextFor(p, runner, nullptr));
+  const Charge* charge = marks.chargeOf(behaviour);
+  return charge != nullptr &&
+         mistakeOf(*charge, expected, outcome.run.output, settings_.strict) == example.mistake;
+}
+
+std::vector<MistakeGroup> ClassJudging::groups() {
+  return sharedMistakes(
+      verdicts_, jobs_,
+      [this](std::size_t p, int worker, Behaviour behaviour, const Counterexample& example) {
+        return failsSameWay(p, worker, behaviour, example);
+      });
+}
+
+}  // namespace
+
+ClassJudged judgeSubmissions(const std::vector<Submission>& submissions,
+                             const std::vector<Session>& sessions, const SandboxPlan& plan,
+                             const JudgeSettings& settings) {
+  const auto started = std::chrono::steady_clock::now();
+  ClassJudging judging(submissions, sessions, plan, settings);
+  judging.buildSources();
+  const auto built = std::chrono::steady_clock::now();
+  judging.runSessions();
+  std::vector<ShrinkTask> tasks = judging.settleVerdicts();
+  judging.shrink(tasks);
+  ClassJudged judged;
+  if (settings.score) judged.groups = judging.groups();
   killOrphans();
   const auto since = [](auto from, auto to) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
   };
   judged.timing.buildMilliseconds = since(started, built);
   judged.timing.judgeMilliseconds = since(built, std::chrono::steady_clock::now());
-  judged.verdicts = std::move(verdicts);
+  judged.verdicts = judging.verdicts();
   return judged;
 }

@@ -182,6 +182,157 @@ int exitStatus(const JudgeSummary& summary) {
   return 0;
 }
 
+// Shards' JSON reports, merged and reported as one run.
+int mergeShards(const Options& options) {
+  std::vector<JudgeSummary> reports;
+  for (const std::string& path : options.programs) reports.push_back(readJsonReport(path));
+  JudgeSummary merged = mergeReports(reports);
+  merged.feedback = options.feedback;
+  merged.testVisibility = options.visibility;
+  checkOneForGradescope(options, merged.verdicts.size());
+  writeReports(options, merged);
+  return exitStatus(merged);
+}
+
+// The class's students, or the programs named; a folder given as a program
+// is one student's: its one program.
+std::vector<Submission> submissionsAsked(const Options& options) {
+  if (!options.classDir.empty())
+    return shardOf(readClassFolder(options.classDir), options.shardIndex, options.shardCount);
+  std::vector<Submission> submissions;
+  for (const std::string& program : options.programs)
+    submissions.push_back(std::filesystem::is_directory(program)
+                              ? readSubmission(program, program)
+                              : Submission{program, program, ""});
+  return submissions;
+}
+
+// The teacher's own sessions, and what they never try (teacherMisses).
+std::vector<Session> teacherSessionsOf(const std::string& folder,
+                                       std::vector<std::string>* teacherMisses) {
+  std::vector<Session> sessions = teacherSessions(folder);
+  if (sessions.empty()) throw std::runtime_error("no *.in session file in " + folder);
+  Coverage coverage;
+  std::vector<std::string> decidedByThisProgram;
+  for (const Session& session : sessions) {
+    const ReferenceRun run = runReference(session.input);
+    coverage.add(run);
+    if (!fixedForEveryProgram(run)) decidedByThisProgram.push_back(session.name);
+  }
+  *teacherMisses = coverage.missing();
+  for (const std::string& name : decidedByThisProgram)
+    teacherMisses->push_back("your session " + name +
+                             " asks what only TestQueue decides (the end of input, a number "
+                             "beyond 32 bits, or a choice before the first create): a "
+                             "faithful program may answer it otherwise");
+  return sessions;
+}
+
+// Every session, in the order they run: the teacher's, the tour, the
+// random ones and, with --strict, the strict ones; saved when asked.
+std::vector<Session> sessionsAsked(const Options& options,
+                                   std::vector<std::string>* teacherMisses) {
+  std::vector<Session> sessions;
+  if (!options.sessionsDir.empty())
+    sessions = teacherSessionsOf(options.sessionsDir, teacherMisses);
+  for (Session& session : tourSessions()) sessions.push_back(std::move(session));
+  for (Session& session : randomSessions(options.seed, options.random))
+    sessions.push_back(std::move(session));
+  if (options.strict)
+    for (Session& session : strictSessions(options.seed, std::max(options.random / 5, 20)))
+      sessions.push_back(std::move(session));
+  if (!options.saveSessions.empty())
+    for (const Session& session : sessions) {
+      const std::string name =
+          session.kind == SessionKind::Teacher ? session.name : session.name + ".in";
+      writeWholeFile(options.saveSessions + "/" + name, session.input);
+    }
+  return sessions;
+}
+
+SandboxPlan sandboxAsked(const Options& options) {
+  std::string warning;
+  const SandboxPlan plan = planSandbox(options.sandbox, &warning);
+  if (options.requireSandbox && plan.bwrap.empty())
+    throw std::runtime_error("refused to judge without the sandbox (--require-sandbox): " +
+                             warning);
+  if (!warning.empty()) std::cerr << "testqueue-judge: warning: " << warning << "\n";
+  checkSetUp(plan);
+  return plan;
+}
+
+JudgeSettings settingsAsked(const Options& options) {
+  JudgeSettings settings;
+  settings.limits.cpuTime = std::chrono::milliseconds(std::llround(options.timeoutSeconds * 1000));
+  settings.limits.wallTime =
+      options.wallTimeoutSeconds > 0
+          ? std::chrono::milliseconds(std::llround(options.wallTimeoutSeconds * 1000))
+          : defaultWallTime(settings.limits.cpuTime);
+  settings.programTime = std::chrono::seconds(options.programSeconds);
+  settings.strict = options.strict;
+  settings.interpreters = options.interpreters;
+  settings.allowStderr = options.allowStderr;
+  settings.shrinkTime = std::chrono::seconds(options.shrinkSeconds);
+  settings.runUserBase = options.runUser;
+  settings.jobs = options.jobs > 0 ? options.jobs : coresAvailable();
+  settings.shrink = options.shrink;
+  settings.score = options.score;
+  if (!options.weights.empty()) settings.weights = readWeights(options.weights);
+  settings.build = buildSettingsFromEnvironment();
+  return settings;
+}
+
+// How long building took and then judging, when there was a source.
+void sayTiming(const std::vector<Submission>& submissions, const JudgeTiming& timing) {
+  std::size_t built = 0;
+  for (const Submission& submission : submissions)
+    if (submission.problem.empty() && sourceLanguage(submission.program)) ++built;
+  if (built > 0)
+    std::cout << "built " << built << (built == 1 ? " source" : " sources") << " in "
+              << timing.buildMilliseconds << " ms, then judged in " << timing.judgeMilliseconds
+              << " ms\n";
+}
+
+// What the reports say of the run as a whole, around its verdicts.
+JudgeSummary summaryOf(const Options& options, const JudgeSettings& settings,
+                       const SandboxPlan& plan, const std::vector<Session>& sessions) {
+  JudgeSummary summary;
+  summary.seed = options.seed;
+  summary.strict = options.strict;
+  summary.sandbox = plan.bwrap.empty() ? "limits-only" : "bubblewrap";
+  summary.cpuLimitMilliseconds = settings.limits.cpuTime.count();
+  summary.wallLimitMilliseconds = settings.limits.wallTime.count();
+  summary.programLimitMilliseconds = settings.programTime.count();
+  summary.wholeRunLimits = plan.cgroups.usable();
+  summary.sessionCount = sessions.size();
+  summary.kinds = kindsOf(sessions);
+  summary.feedback = options.feedback;
+  summary.testVisibility = options.visibility;
+  return summary;
+}
+
+int judgeAndReport(const Options& options) {
+  const std::vector<Submission> submissions = submissionsAsked(options);
+  checkOneForGradescope(options, submissions.size());
+  std::vector<std::string> teacherMisses;
+  const std::vector<Session> sessions = sessionsAsked(options, &teacherMisses);
+  const SandboxPlan plan = sandboxAsked(options);
+  const JudgeSettings settings = settingsAsked(options);
+  std::cout << "testqueue-judge " << TESTQUEUE_VERSION << ": " << sessions.size()
+            << " sessions (seed " << options.seed << (options.strict ? ", strict" : "")
+            << "), sandbox: " << (plan.bwrap.empty() ? "limits only" : "bubblewrap") << "\n"
+            << limitsLine(settings, plan) << "\n"
+            << std::flush;
+  ClassJudged judged = judgeSubmissions(submissions, sessions, plan, settings);
+  sayTiming(submissions, judged.timing);
+  JudgeSummary summary = summaryOf(options, settings, plan, sessions);
+  summary.verdicts = std::move(judged.verdicts);
+  summary.groups = std::move(judged.groups);
+  summary.teacherMisses = std::move(teacherMisses);
+  writeReports(options, summary);
+  return exitStatus(summary);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -197,119 +348,7 @@ int main(int argc, char** argv) {
     checkWritable("--junit", options.junit);
     checkWritable("--gradebook", options.gradebook);
     checkWritable("--gradescope", options.gradescope);
-    if (options.merge) {
-      std::vector<JudgeSummary> reports;
-      for (const std::string& path : options.programs) reports.push_back(readJsonReport(path));
-      JudgeSummary merged = mergeReports(reports);
-      merged.feedback = options.feedback;
-      merged.testVisibility = options.visibility;
-      checkOneForGradescope(options, merged.verdicts.size());
-      writeReports(options, merged);
-      return exitStatus(merged);
-    }
-    std::vector<Submission> submissions;
-    if (!options.classDir.empty()) {
-      submissions =
-          shardOf(readClassFolder(options.classDir), options.shardIndex, options.shardCount);
-    } else {
-      // A folder given as a program is one student's: its one program.
-      for (const std::string& program : options.programs)
-        submissions.push_back(std::filesystem::is_directory(program)
-                                  ? readSubmission(program, program)
-                                  : Submission{program, program, ""});
-    }
-    checkOneForGradescope(options, submissions.size());
-    std::vector<Session> sessions;
-    std::vector<std::string> teacherMisses;
-    if (!options.sessionsDir.empty()) {
-      sessions = teacherSessions(options.sessionsDir);
-      if (sessions.empty())
-        throw std::runtime_error("no *.in session file in " + options.sessionsDir);
-      Coverage coverage;
-      std::vector<std::string> decidedByThisProgram;
-      for (const Session& session : sessions) {
-        const ReferenceRun run = runReference(session.input);
-        coverage.add(run);
-        if (!fixedForEveryProgram(run)) decidedByThisProgram.push_back(session.name);
-      }
-      teacherMisses = coverage.missing();
-      for (const std::string& name : decidedByThisProgram)
-        teacherMisses.push_back("your session " + name +
-                                " asks what only TestQueue decides (the end of input, a number "
-                                "beyond 32 bits, or a choice before the first create): a "
-                                "faithful program may answer it otherwise");
-    }
-    for (Session& session : tourSessions()) sessions.push_back(std::move(session));
-    for (Session& session : randomSessions(options.seed, options.random))
-      sessions.push_back(std::move(session));
-    if (options.strict)
-      for (Session& session : strictSessions(options.seed, std::max(options.random / 5, 20)))
-        sessions.push_back(std::move(session));
-
-    if (!options.saveSessions.empty())
-      for (const Session& session : sessions) {
-        const std::string name =
-            session.kind == SessionKind::Teacher ? session.name : session.name + ".in";
-        writeWholeFile(options.saveSessions + "/" + name, session.input);
-      }
-
-    std::string warning;
-    const SandboxPlan plan = planSandbox(options.sandbox, &warning);
-    if (options.requireSandbox && plan.bwrap.empty())
-      throw std::runtime_error("refused to judge without the sandbox (--require-sandbox): " +
-                               warning);
-    if (!warning.empty()) std::cerr << "testqueue-judge: warning: " << warning << "\n";
-    checkSetUp(plan);
-    JudgeSettings settings;
-    settings.limits.cpuTime =
-        std::chrono::milliseconds(std::llround(options.timeoutSeconds * 1000));
-    settings.limits.wallTime =
-        options.wallTimeoutSeconds > 0
-            ? std::chrono::milliseconds(std::llround(options.wallTimeoutSeconds * 1000))
-            : defaultWallTime(settings.limits.cpuTime);
-    settings.programTime = std::chrono::seconds(options.programSeconds);
-    settings.strict = options.strict;
-    settings.interpreters = options.interpreters;
-    settings.allowStderr = options.allowStderr;
-    settings.shrinkTime = std::chrono::seconds(options.shrinkSeconds);
-    settings.runUserBase = options.runUser;
-    settings.jobs = options.jobs > 0 ? options.jobs : coresAvailable();
-    settings.shrink = options.shrink;
-    settings.score = options.score;
-    if (!options.weights.empty()) settings.weights = readWeights(options.weights);
-    settings.build = buildSettingsFromEnvironment();
-
-    std::cout << "testqueue-judge " << TESTQUEUE_VERSION << ": " << sessions.size()
-              << " sessions (seed " << options.seed << (options.strict ? ", strict" : "")
-              << "), sandbox: " << (plan.bwrap.empty() ? "limits only" : "bubblewrap") << "\n"
-              << limitsLine(settings, plan) << "\n"
-              << std::flush;
-    JudgeSummary summary;
-    ClassJudged judged = judgeSubmissions(submissions, sessions, plan, settings);
-    summary.verdicts = std::move(judged.verdicts);
-    summary.groups = std::move(judged.groups);
-    const JudgeTiming& timing = judged.timing;
-    std::size_t built = 0;
-    for (const Submission& submission : submissions)
-      if (submission.problem.empty() && sourceLanguage(submission.program)) ++built;
-    if (built > 0)
-      std::cout << "built " << built << (built == 1 ? " source" : " sources") << " in "
-                << timing.buildMilliseconds << " ms, then judged in " << timing.judgeMilliseconds
-                << " ms\n";
-    summary.seed = options.seed;
-    summary.strict = options.strict;
-    summary.sandbox = plan.bwrap.empty() ? "limits-only" : "bubblewrap";
-    summary.cpuLimitMilliseconds = settings.limits.cpuTime.count();
-    summary.wallLimitMilliseconds = settings.limits.wallTime.count();
-    summary.programLimitMilliseconds = settings.programTime.count();
-    summary.wholeRunLimits = plan.cgroups.usable();
-    summary.sessionCount = sessions.size();
-    summary.kinds = kindsOf(sessions);
-    summary.teacherMisses = teacherMisses;
-    summary.feedback = options.feedback;
-    summary.testVisibility = options.visibility;
-    writeReports(options, summary);
-    return exitStatus(summary);
+    return options.merge ? mergeShards(options) : judgeAndReport(options);
   } catch (const std::exception& error) {
     std::cerr << "testqueue-judge: " << error.what() << "\n";
     return 2;

@@ -61,15 +61,17 @@ workflow() {
 }
 
 # The page's modules that need no build and no browser, under node, in
-# seconds: how they import one another, the input waiting to go in, and
-# the links (against the same vectors as the judge's reports).
+# seconds: how they import one another, the input waiting to go in, the
+# links (against the same vectors as the judge's reports) and predict
+# mode's printout answers.
 # tests/run_web.sh runs these too, with the page built and in browsers.
 page_modules() {
   if ! command -v node >/dev/null; then
     skip="no node (brew install node)"
     return 0
   fi
-  node --test tests/web/modules.test.mjs tests/web/line-queue.test.mjs tests/web/links.test.mjs
+  node --test tests/web/modules.test.mjs tests/web/line-queue.test.mjs tests/web/links.test.mjs \
+    tests/web/predict.test.mjs
 }
 
 # ShellCheck comes with the tests' packages on Debian; a Mac may lack it,

@@ -16,7 +16,8 @@
 #   names glibc and GCC;
 # - every ELF in the .deb and the tarball passes hardening-check, with what
 #   a static program hides from it checked in its code instead
-#   (packaging/check-hardening.sh);
+#   (packaging/check-hardening.sh), which must fail stand-ins built without
+#   a stack guard or without the control-flow mark;
 # - every archive and the one-file page carry the notices of what they
 #   hold, and only those: wasi-libc's (cloudlibc, musl) and compiler-rt's
 #   with the web files alone; the whole texts of the LGPL 2.1 (Linux), the
@@ -198,6 +199,30 @@ tar -C "$work/tar-files" -xzf "$dist/TestQueue-$version-linux-x86_64.tar.gz"
 elves=$(find "$work/deb-files" "$work/tar-files" -type f -exec sh -c \
   'head -c 4 "$1" | grep -q "ELF" && echo "$1"' sh {} \; | sort)
 [ "$(echo "$elves" | wc -l)" -eq 4 ] || { echo "not the four programs: $elves"; exit 1; }
+# The check itself, on static stand-ins of the project's own: it must pass
+# one built with a stack guard and the control-flow mark, and fail one
+# without either.
+hardening_stand_in() { # name, then the compiler's flags
+  local name=$1 dir=$work/hardening/$1
+  shift
+  mkdir -p "$dir"
+  printf '%s\n' '#include <stdio.h>' '#include <string.h>' \
+    'int copy_in(const char *s) { char b[64]; strcpy(b, s); return printf("%s\n", b); }' \
+    'int main(int argc, char **argv) { return copy_in(argc > 1 ? argv[1] : "x") < 0; }' >"$dir/$name.c"
+  cc -O2 -D_FORTIFY_SOURCE=2 "$@" -c "$dir/$name.c" -o "$dir/$name.o"
+  ar rcs "$dir/libtestqueue_stand_in.a" "$dir/$name.o"
+  cc -static -Wl,-z,relro,-z,now "$dir/$name.o" -o "$dir/$name"
+}
+hardening_stand_in guarded -fstack-protector-strong -fcf-protection
+hardening_stand_in unguarded -fno-stack-protector -fcf-protection
+hardening_stand_in unmarked -fstack-protector-strong -fcf-protection=none
+bash packaging/check-hardening.sh "$work/hardening/guarded" "$work/hardening/guarded/guarded" >/dev/null ||
+  { echo "the hardening check fails a program with a stack guard and the control-flow mark"; exit 1; }
+for name in unguarded unmarked; do
+  ! bash packaging/check-hardening.sh "$work/hardening/$name" "$work/hardening/$name/$name" >/dev/null ||
+    { echo "the hardening check passes a static program that is $name"; exit 1; }
+done
+echo "the hardening check passes a hardened stand-in, and fails one without a stack guard or the mark"
 # shellcheck disable=SC2086 # one word per file
 bash packaging/check-hardening.sh "$work/first/build-release/linux" $elves
 echo "hardened: $(echo "$elves" | wc -l) programs"

@@ -27,7 +27,7 @@ bash .ci/npm-ci tests/web
 
 echo "== tests: the module under node, the page in Chromium"
 node --test tests/web/module.test.mjs tests/web/modules.test.mjs tests/web/line-queue.test.mjs \
-  tests/web/links.test.mjs \
+  tests/web/links.test.mjs tests/web/predict.test.mjs \
   tests/web/harness.test.mjs \
   tests/web/browser.test.mjs tests/web/keeping.test.mjs tests/web/judge-report.test.mjs \
   tests/web/judge-overview.test.mjs

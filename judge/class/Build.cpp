@@ -87,6 +87,51 @@ BuildFolder::~BuildFolder() {
   rmdir(folder_.c_str());
 }
 
+namespace {
+
+// Why a compiler's run made no program, as its diagnostics say it.
+std::string whyNoProgram(const RunResult& run, const RunLimits& limits, const std::string& source) {
+  switch (run.ending) {
+    case RunResult::Ending::NotStarted:
+      // The compiler's script is the judge's own: not starting it is the
+      // judge's failure, never the student's.
+      throw std::runtime_error("cannot start the compiler for " + source + ": " +
+                               std::strerror(run.value));
+    case RunResult::Ending::CpuLimit:
+      return "the compiler used " + std::to_string(limits.cpuTime.count() / 1000) +
+             " s of CPU time without finishing\n";
+    case RunResult::Ending::TimedOut:
+      return "the compiler waited " + std::to_string(limits.wallTime.count() / 1000) +
+             " s without finishing\n";
+    case RunResult::Ending::OutputLimit:
+      return "the program built is larger than " + std::to_string(kBuiltProgramBytes >> 20) +
+             " MiB\n";
+    case RunResult::Ending::Signaled:
+      return "the compiler was killed by signal " + std::to_string(run.value) +
+             " (out of memory, at 1 GiB?)\n";
+    default:
+      return run.output.empty() ? "the compiler made no program\n" : run.output;
+  }
+}
+
+}  // namespace
+
+// A script runs as it is, given a #! line when it has none.
+Built BuildFolder::script(const std::string& source, const std::string& base,
+                          SourceLanguage language, const std::string& text) const {
+  Built built;
+  const bool hasLine = text.compare(0, 2, "#!") == 0;
+  if (hasLine && access(source.c_str(), X_OK) == 0) {
+    built.program = source;
+    return built;
+  }
+  built.program = base + "/" + plainName(baseName(source), "program");
+  const std::string line =
+      language == SourceLanguage::kShell ? "#!/bin/sh\n" : "#!/usr/bin/python3\n";
+  writeProgram(built.program, hasLine ? text : line + text);
+  return built;
+}
+
 Built BuildFolder::build(const std::string& source, std::size_t number,
                          const BuildSettings& settings, const SandboxPlan& plan,
                          unsigned runUser) const {
@@ -96,20 +141,8 @@ Built BuildFolder::build(const std::string& source, std::size_t number,
   const std::string name = baseName(source);
   const SourceLanguage language = sourceLanguage(source).value_or(SourceLanguage::kShell);
   const std::string text = readWholeFile(source);
-  Built built;
-  if (language == SourceLanguage::kShell || language == SourceLanguage::kPython) {
-    // A script runs as it is, given a #! line when it has none.
-    const bool hasLine = text.compare(0, 2, "#!") == 0;
-    if (hasLine && access(source.c_str(), X_OK) == 0) {
-      built.program = source;
-      return built;
-    }
-    built.program = base + "/" + plainName(name, "program");
-    const std::string line =
-        language == SourceLanguage::kShell ? "#!/bin/sh\n" : "#!/usr/bin/python3\n";
-    writeProgram(built.program, hasLine ? text : line + text);
-    return built;
-  }
+  if (language == SourceLanguage::kShell || language == SourceLanguage::kPython)
+    return script(source, base, language, text);
   const bool c = language == SourceLanguage::kC;
   const std::string fileName = plainName(name, c ? "program.c" : "program.cpp");
   const std::string script = base + "/compile";
@@ -123,36 +156,12 @@ Built BuildFolder::build(const std::string& source, std::size_t number,
   limits.outputLimit = kBuiltProgramBytes;
   const RunResult run = compiler.run(text, limits);
   unlink(script.c_str());
+  Built built;
   if (run.ending == RunResult::Ending::Exited && run.value == 0 && !run.output.empty()) {
     built.program = base + "/" + plainName(name.substr(0, name.rfind('.')), "program");
     writeProgram(built.program, run.output);
-    return built;
-  }
-  switch (run.ending) {
-    case RunResult::Ending::NotStarted:
-      // The compiler's script is the judge's own: not starting it is the
-      // judge's failure, never the student's.
-      throw std::runtime_error("cannot start the compiler for " + source + ": " +
-                               std::strerror(run.value));
-    case RunResult::Ending::CpuLimit:
-      built.diagnostics = "the compiler used " + std::to_string(settings.timeout.count() / 1000) +
-                          " s of CPU time without finishing\n";
-      break;
-    case RunResult::Ending::TimedOut:
-      built.diagnostics = "the compiler waited " + std::to_string(limits.wallTime.count() / 1000) +
-                          " s without finishing\n";
-      break;
-    case RunResult::Ending::OutputLimit:
-      built.diagnostics =
-          "the program built is larger than " + std::to_string(kBuiltProgramBytes >> 20) + " MiB\n";
-      break;
-    case RunResult::Ending::Signaled:
-      built.diagnostics = "the compiler was killed by signal " + std::to_string(run.value) +
-                          " (out of memory, at 1 GiB?)\n";
-      break;
-    default:
-      built.diagnostics = run.output;
-      if (built.diagnostics.empty()) built.diagnostics = "the compiler made no program\n";
+  } else {
+    built.diagnostics = whyNoProgram(run, limits, source);
   }
   return built;
 }

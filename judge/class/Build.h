@@ -50,6 +50,9 @@ class BuildFolder {
               const SandboxPlan& plan, unsigned runUser) const;
 
  private:
+  Built script(const std::string& source, const std::string& base, SourceLanguage language,
+               const std::string& text) const;
+
   std::string folder_;
 };
 

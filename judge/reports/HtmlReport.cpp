@@ -100,8 +100,9 @@ void drawQueue(std::ostream& out, const TOura& queue) {
   for (int slot = 0; slot < QSIZE; ++slot) {
     const bool held = (slot - queue.front + QSIZE) % QSIZE < count;
     out << "<li data-slot=\"" << slot << "\"" << (held ? " class=\"held\"" : "") << ">"
-        << queue.array[slot] << "<small>slot " << slot << (slot == queue.front ? ", front" : "")
-        << (slot == queue.rear ? ", rear" : "") << "</small></li>";
+        << elementText(queue.array[slot]) << "<small>slot " << slot
+        << (slot == queue.front ? ", front" : "") << (slot == queue.rear ? ", rear" : "")
+        << "</small></li>";
   }
   out << "</ol>";
 }

@@ -333,6 +333,60 @@ ProgramRunner::ProgramRunner(std::string program, SandboxPlan plan, unsigned run
 
 ProgramRunner::~ProgramRunner() { stop(); }
 
+namespace {
+
+// In the forked child: joins the runner's cgroup, takes the runner's
+// descriptors (given, kRunnerSocket on, in RunnerChannel.h's order) and
+// becomes the runner, through bubblewrap as runUser when not 0.
+constexpr std::size_t kRunnerDescriptors = kRunnerEventControl - kRunnerSocket + 1;
+
+[[noreturn]] void becomeRunner(const RunCgroup* group, const int (&given)[kRunnerDescriptors],
+                               unsigned runUser, const std::vector<char*>& argv) {
+  // In the group before anything else starts, and, where it may be, out of
+  // reach of the OOM killer (the run takes its own score back): at the
+  // memory limit, the run is ended, not the runner.
+  if (group != nullptr) {
+    group->join();
+    const int score = open("/proc/self/oom_score_adj", O_WRONLY | O_CLOEXEC);
+    if (score >= 0 && write(score, "-1000", 5) < 0) {
+      // Without CAP_SYS_RESOURCE: the runner is small, and the OOM killer
+      // takes the largest process.
+    }
+  }
+  // Its own process group: a Ctrl-C at the terminal ends the judge, whose
+  // going then ends the runner, after it has killed its run.
+  setpgid(0, 0);
+  // One it does not get stays closed, so that it knows what it has. Copied
+  // out of the way first, so that none lands on another's number; dup2
+  // then clears close-on-exec.
+  int copies[kRunnerDescriptors];
+  for (std::size_t i = 0; i < kRunnerDescriptors; ++i)
+    copies[i] = given[i] >= 0 ? fcntl(given[i], F_DUPFD, 10) : -1;
+  for (std::size_t i = 0; i < kRunnerDescriptors; ++i) {
+    const int number = kRunnerSocket + static_cast<int>(i);
+    if (copies[i] >= 0)
+      dup2(copies[i], number);
+    else
+      close(number);
+  }
+  close_range(kRunnerEventControl + 1, ~0U, 0);
+  // bubblewrap as that user: its namespaces are then the user's, whose
+  // process limit binds, and nothing in them can signal the judge.
+  if (runUser != 0 && (setgroups(0, nullptr) != 0 || setgid(runUser) != 0 || setuid(runUser) != 0))
+    _exit(127);
+  execv(argv[0], argv.data());
+  _exit(127);
+}
+
+}  // namespace
+
+std::vector<std::string> ProgramRunner::runnerArguments(bool byDescriptor) const {
+  if (!plan_.bwrap.empty()) return sandboxArguments(plan_, program_, byDescriptor);
+  std::vector<std::string> args{plan_.judgeBinary, kRunnerFlag, program_, "limits", scratch_};
+  if (runUser_ != 0) args.push_back(std::to_string(runUser_));
+  return args;
+}
+
 void ProgramRunner::start() {
   // The runner's few MiB count in its group too; its runs get the rest.
   if (plan_.cgroups.usable())
@@ -346,11 +400,7 @@ void ProgramRunner::start() {
   // A sandbox of a user of its own starts as that user, who may not reach
   // the program's folder: the program comes through a descriptor.
   const bool byDescriptor = sandboxed && runUser_ != 0;
-  std::vector<std::string> args =
-      sandboxed
-          ? sandboxArguments(plan_, program_, byDescriptor)
-          : std::vector<std::string>{plan_.judgeBinary, kRunnerFlag, program_, "limits", scratch_};
-  if (!sandboxed && runUser_ != 0) args.push_back(std::to_string(runUser_));
+  std::vector<std::string> args = runnerArguments(byDescriptor);
   const int binary = sandboxed ? open(plan_.judgeBinary.c_str(), O_RDONLY | O_CLOEXEC) : -1;
   if (sandboxed && binary < 0) fail("cannot open " + plan_.judgeBinary);
   const int programFile = byDescriptor ? open(program_.c_str(), O_RDONLY | O_CLOEXEC) : -1;
@@ -362,53 +412,15 @@ void ProgramRunner::start() {
   argv.reserve(args.size() + 1);
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
+  const int given[kRunnerDescriptors] = {pair[1],
+                                         binary,
+                                         programFile,
+                                         group ? group->cpuUsage() : -1,
+                                         group ? group->memoryPeak() : -1,
+                                         group ? group->oomControl() : -1,
+                                         group ? group->eventControl() : -1};
   const pid_t pid = forkChild();
-  if (pid == 0) {
-    // In the group before anything else starts, and, where it may be,
-    // out of reach of the OOM killer (the run takes its own score back):
-    // at the memory limit, the run is ended, not the runner.
-    if (group != nullptr) {
-      group->join();
-      const int score = open("/proc/self/oom_score_adj", O_WRONLY | O_CLOEXEC);
-      if (score >= 0 && write(score, "-1000", 5) < 0) {
-        // Without CAP_SYS_RESOURCE: the runner is small, and the OOM
-        // killer takes the largest process.
-      }
-    }
-    // Its own process group: a Ctrl-C at the terminal ends the judge,
-    // whose going then ends the runner, after it has killed its run.
-    setpgid(0, 0);
-    // The runner's descriptors, kRunnerSocket on, in RunnerChannel.h's
-    // order; one it does not get stays closed, so that it knows what it
-    // has. Copied out of the way first, so that none lands on another's
-    // number; dup2 then clears close-on-exec.
-    const int given[] = {pair[1],
-                         binary,
-                         programFile,
-                         group ? group->cpuUsage() : -1,
-                         group ? group->memoryPeak() : -1,
-                         group ? group->oomControl() : -1,
-                         group ? group->eventControl() : -1};
-    static_assert(kRunnerEventControl - kRunnerSocket + 1 == std::size(given));
-    int copies[std::size(given)];
-    for (std::size_t i = 0; i < std::size(given); ++i)
-      copies[i] = given[i] >= 0 ? fcntl(given[i], F_DUPFD, 10) : -1;
-    for (std::size_t i = 0; i < std::size(given); ++i) {
-      const int number = kRunnerSocket + static_cast<int>(i);
-      if (copies[i] >= 0)
-        dup2(copies[i], number);
-      else
-        close(number);
-    }
-    close_range(kRunnerEventControl + 1, ~0U, 0);
-    // bubblewrap as that user: its namespaces are then the user's, whose
-    // process limit binds, and nothing in them can signal the judge.
-    if (byDescriptor &&
-        (setgroups(0, nullptr) != 0 || setgid(runUser_) != 0 || setuid(runUser_) != 0))
-      _exit(127);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
+  if (pid == 0) becomeRunner(group, given, byDescriptor ? runUser_ : 0, argv);
   close(pair[1]);
   if (programFile >= 0) close(programFile);
   if (binary >= 0) close(binary);
@@ -450,6 +462,139 @@ std::chrono::milliseconds defaultWallTime(std::chrono::milliseconds cpuTime) {
   return std::max(10 * cpuTime, std::chrono::milliseconds(20000));
 }
 
+namespace {
+
+// One run's exchange with its runner and its program: the input fed, the
+// output and standard error read, and the runner's report, within the
+// limits. A descriptor is -1 once closed.
+class RunExchange {
+ public:
+  RunExchange(int socket, std::string_view input, const RunLimits& limits, const int pipes[3],
+              bool sent)
+      : socket_(socket),
+        input_(input),
+        limits_(limits),
+        toProgram_(pipes[0]),
+        fromProgram_(pipes[1]),
+        errorsOfProgram_(pipes[2]),
+        sent_(sent),
+        started_(Clock::now()),
+        deadline_(started_ + limits.wallTime) {
+    if (input.empty() || !sent) closeOne(toProgram_);
+  }
+  ~RunExchange() { closeAll(); }
+  RunExchange(const RunExchange&) = delete;
+  RunExchange& operator=(const RunExchange&) = delete;
+
+  // Until the runner has reported and the program's output has ended, or
+  // the time is up; then every pipe is closed.
+  void exchange();
+
+  RunResult result;
+  std::optional<RunReport> report;
+  std::optional<RunResult::Ending> stopped;  // why the judge killed it
+
+ private:
+  static void closeOne(int& fd) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+  }
+  void closeAll() {
+    closeOne(toProgram_);
+    closeOne(fromProgram_);
+    closeOne(errorsOfProgram_);
+  }
+  static bool ended(ssize_t n) { return n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR); }
+  void stopRun(RunResult::Ending why);
+  void feed();
+  void readOutput();
+  void readErrors();
+  bool readReport();
+
+  const int socket_;
+  const std::string_view input_;
+  const RunLimits& limits_;
+  int toProgram_, fromProgram_, errorsOfProgram_;
+  const bool sent_;
+  std::size_t written_ = 0;
+  const Clock::time_point started_;
+  // The wall-clock limit; once the runner has reported, every process of
+  // the run is gone and its output ends by itself: the deadline then only
+  // bounds the reading, and decides nothing.
+  Clock::time_point deadline_;
+  char buffer_[65536];
+};
+
+void RunExchange::stopRun(RunResult::Ending why) {
+  if (stopped) return;
+  stopped = why;
+  const char kill = 'k';
+  send(socket_, &kill, 1, MSG_NOSIGNAL);
+  deadline_ = Clock::now() + std::chrono::seconds(30);  // for the runner's report
+}
+
+void RunExchange::feed() {
+  const ssize_t n = writeQuietly(toProgram_, input_.data() + written_, input_.size() - written_);
+  if (n > 0) written_ += static_cast<std::size_t>(n);
+  if ((n < 0 && errno != EAGAIN && errno != EINTR) || written_ == input_.size())
+    closeOne(toProgram_);  // all fed, or it stopped reading
+}
+
+void RunExchange::readOutput() {
+  const ssize_t n = read(fromProgram_, buffer_, sizeof buffer_);
+  if (n > 0 && !stopped) result.output.append(buffer_, static_cast<std::size_t>(n));
+  if (ended(n)) closeOne(fromProgram_);
+  if (result.output.size() > limits_.outputLimit) {
+    result.output.resize(limits_.outputLimit);
+    stopRun(RunResult::Ending::OutputLimit);
+  }
+}
+
+// The first of it is kept to show; the rest is only counted.
+void RunExchange::readErrors() {
+  const ssize_t n = read(errorsOfProgram_, buffer_, sizeof buffer_);
+  if (n > 0) {
+    result.errorBytes += static_cast<std::size_t>(n);
+    const std::size_t room = RunResult::kErrorsKept - result.errors.size();
+    result.errors.append(buffer_, std::min(room, static_cast<std::size_t>(n)));
+  }
+  if (ended(n)) closeOne(errorsOfProgram_);
+}
+
+bool RunExchange::readReport() {
+  RunReport got{};
+  if (recv(socket_, &got, sizeof got, 0) != sizeof got) return false;
+  report = got;
+  result.wallMilliseconds =
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started_).count();
+  deadline_ = Clock::now() + limits_.wallTime;
+  return true;
+}
+
+void RunExchange::exchange() {
+  while (sent_ && (!report || fromProgram_ >= 0 || errorsOfProgram_ >= 0)) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now()).count();
+    if (left <= 0) {
+      if (stopped || report) break;  // a runner that does not answer is ended by the caller
+      stopRun(RunResult::Ending::TimedOut);
+      continue;
+    }
+    pollfd watched[4] = {{toProgram_, POLLOUT, 0},
+                         {fromProgram_, POLLIN, 0},
+                         {report ? -1 : socket_, POLLIN, 0},
+                         {errorsOfProgram_, POLLIN, 0}};
+    if (poll(watched, 4, static_cast<int>(left)) < 0 && errno != EINTR) break;
+    if (toProgram_ >= 0 && watched[0].revents != 0) feed();
+    if (fromProgram_ >= 0 && watched[1].revents != 0) readOutput();
+    if (errorsOfProgram_ >= 0 && watched[3].revents != 0) readErrors();
+    if (!report && watched[2].revents != 0 && !readReport()) break;
+  }
+  closeAll();
+}
+
+}  // namespace
+
 RunResult ProgramRunner::run(std::string_view input, const RunLimits& limits) {
   if (socket_ < 0) start();
   int in[2];
@@ -465,109 +610,29 @@ RunResult ProgramRunner::run(std::string_view input, const RunLimits& limits) {
   close(in[0]);
   close(out[1]);
   close(err[1]);
-  fcntl(in[1], F_SETFL, O_NONBLOCK);
-  fcntl(out[0], F_SETFL, O_NONBLOCK);
-  fcntl(err[0], F_SETFL, O_NONBLOCK);
-
-  RunResult result;
-  std::optional<RunReport> report;
-  std::optional<RunResult::Ending> stopped;  // why the judge killed it
-  std::size_t written = 0;
-  int toProgram = in[1];
-  int fromProgram = out[0];
-  int errorsOfProgram = err[0];
-  if (input.empty() || !sent) {
-    close(toProgram);
-    toProgram = -1;
-  }
-  const auto started = Clock::now();
-  // The wall-clock limit; once the runner has reported, every process of
-  // the run is gone and its output ends by itself: the deadline then only
-  // bounds the reading, and decides nothing.
-  auto deadline = started + limits.wallTime;
-  const auto stopRun = [&](RunResult::Ending why) {
-    if (stopped) return;
-    stopped = why;
-    const char kill = 'k';
-    send(socket_, &kill, 1, MSG_NOSIGNAL);
-    deadline = Clock::now() + std::chrono::seconds(30);  // for the runner's report
-  };
-  char buffer[65536];
-  while (sent && (!report || fromProgram >= 0 || errorsOfProgram >= 0)) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) {
-      if (stopped || report) break;  // a runner that does not answer is ended below
-      stopRun(RunResult::Ending::TimedOut);
-      continue;
-    }
-    pollfd watched[4] = {{toProgram, POLLOUT, 0},
-                         {fromProgram, POLLIN, 0},
-                         {report ? -1 : socket_, POLLIN, 0},
-                         {errorsOfProgram, POLLIN, 0}};
-    if (poll(watched, 4, static_cast<int>(left)) < 0 && errno != EINTR) break;
-    if (toProgram >= 0 && watched[0].revents != 0) {
-      const ssize_t n = writeQuietly(toProgram, input.data() + written, input.size() - written);
-      if (n > 0) written += static_cast<std::size_t>(n);
-      if ((n < 0 && errno != EAGAIN && errno != EINTR) || written == input.size()) {
-        close(toProgram);  // all fed, or it stopped reading
-        toProgram = -1;
-      }
-    }
-    if (fromProgram >= 0 && watched[1].revents != 0) {
-      const ssize_t n = read(fromProgram, buffer, sizeof buffer);
-      if (n > 0 && !stopped) result.output.append(buffer, static_cast<std::size_t>(n));
-      if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
-        close(fromProgram);
-        fromProgram = -1;
-      }
-      if (result.output.size() > limits.outputLimit) {
-        result.output.resize(limits.outputLimit);
-        stopRun(RunResult::Ending::OutputLimit);
-      }
-    }
-    if (errorsOfProgram >= 0 && watched[3].revents != 0) {
-      // The first of it is kept to show; the rest is only counted.
-      const ssize_t n = read(errorsOfProgram, buffer, sizeof buffer);
-      if (n > 0) {
-        result.errorBytes += static_cast<std::size_t>(n);
-        const std::size_t room = RunResult::kErrorsKept - result.errors.size();
-        result.errors.append(buffer, std::min(room, static_cast<std::size_t>(n)));
-      }
-      if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
-        close(errorsOfProgram);
-        errorsOfProgram = -1;
-      }
-    }
-    if (!report && watched[2].revents != 0) {
-      RunReport got{};
-      if (recv(socket_, &got, sizeof got, 0) != sizeof got) break;
-      report = got;
-      result.wallMilliseconds =
-          std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
-      deadline = Clock::now() + limits.wallTime;
-    }
-  }
-  if (toProgram >= 0) close(toProgram);
-  if (fromProgram >= 0) close(fromProgram);
-  if (errorsOfProgram >= 0) close(errorsOfProgram);
-  if (!report) {
+  const int ours[3] = {in[1], out[0], err[0]};
+  for (const int fd : ours) fcntl(fd, F_SETFL, O_NONBLOCK);
+  RunExchange run(socket_, input, limits, ours, sent);
+  run.exchange();
+  RunResult& result = run.result;
+  if (!run.report) {
     // A runner that does not answer is ended; the next run starts another.
     stop();
     // Only a run of the runner's own user, outside the sandbox, can end it:
     // elsewhere a runner that ended is the judge's failure.
-    if (!stopped && (!plan_.bwrap.empty() || runUser_ != 0))
+    if (!run.stopped && (!plan_.bwrap.empty() || runUser_ != 0))
       throw std::runtime_error("the runner for " + program_ + " ended unexpectedly");
-    if (!stopped) stopped = RunResult::Ending::RunnerEnded;
+    if (!run.stopped) run.stopped = RunResult::Ending::RunnerEnded;
   }
+  const std::optional<RunReport>& report = run.report;
   result.cpuMilliseconds = report ? report->cpuMicroseconds / 1000 : 0;
   result.maxResidentKib = report ? report->maxResidentKib : 0;
   result.memoryLimitHit = report && report->memoryLimitHit != 0;
-  if (stopped) {
-    result.ending = *stopped;
+  if (run.stopped) {
+    result.ending = *run.stopped;
   } else {
     result.ending = static_cast<RunResult::Ending>(report->ending);
     result.value = report->value;
   }
-  return result;
+  return std::move(result);
 }

@@ -120,6 +120,9 @@ class ProgramRunner {
  private:
   void start();
   void stop();
+  // How the runner is started: through bubblewrap, or as the judge's own
+  // binary with limits only.
+  std::vector<std::string> runnerArguments(bool byDescriptor) const;
 
   std::string program_;
   SandboxPlan plan_;

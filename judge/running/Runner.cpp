@@ -401,84 +401,102 @@ bool othersCanReach(const std::string& folder) {
 
 }  // namespace
 
-int runnerMain(int argc, char** argv) {
-  // argv: the flag, the program, "sandboxed" or "limits", the folder, and
-  // for limits as root, the user the runs take.
-  if (argc != 5 && argc != 6) return 2;
-  std::string program = argv[2];
-  const bool sandboxed = std::strcmp(argv[3], "sandboxed") == 0;
-  const uid_t uid = argc == 6 ? static_cast<uid_t>(std::strtoul(argv[5], nullptr, 10)) : 0;
-  // The runs' folder: the sandbox's own /tmp, or one made here under the
-  // folder given (TMPDIR), which leave() removes. For a user of their own,
-  // it holds the program's copy, read-only, and their folder, theirs.
-  std::string folder = argv[4];
-  std::string runs = folder;
-  // A folder the run's user cannot reach (a private TMPDIR) gives way to /tmp.
-  if (!sandboxed && uid != 0 && !othersCanReach(folder)) folder = "/tmp";
-  if (!sandboxed) {
-    folder += "/testqueue-judge.XXXXXX";
-    if (mkdtemp(folder.data()) == nullptr) return 2;
-    runs = folder;
-  }
-  int programFd = -1;
+namespace {
+
+// Where the runs happen, and what they run.
+struct RunnerPlace {
+  std::string folder;   // leave() removes it (unless sandboxed)
+  std::string runs;     // the runs' scratch folder
+  std::string program;  // the program, or its copy that the run's user may run
   bool script = false;
-  if (!sandboxed && uid != 0) {
-    // The user runs the program as others may: read and run it. One that
-    // others may not is copied, the copy read-only and the runner's.
-    struct stat info;
-    std::ifstream head(program, std::ios::binary);
-    script = head.get() == '#' && head.get() == '!';
-    const mode_t needed = script ? (S_IXOTH | S_IROTH) : S_IXOTH;
-    bool ready = chmod(folder.c_str(), 0711) == 0;
-    if (ready && (stat(program.c_str(), &info) != 0 || (info.st_mode & needed) != needed)) {
-      const std::string copy = folder + "/" + baseName(program);
-      ready = copyProgram(program.c_str(), copy);
-      program = copy;
-    }
-    runs = folder + "/runs";
-    ready = ready && mkdir(runs.c_str(), 0700) == 0 && chown(runs.c_str(), uid, uid) == 0;
-    if (!ready) leave(folder.c_str(), sandboxed, 2);
+};
+
+// The runs' folder: the sandbox's own /tmp, or one made here under the
+// folder given (TMPDIR), which leave() removes. For a user of their own,
+// it holds the program's copy, read-only, and their folder, theirs.
+RunnerPlace placeRuns(std::string program, bool sandboxed, uid_t uid, std::string folder) {
+  RunnerPlace place{folder, folder, std::move(program), false};
+  if (sandboxed) return place;
+  // A folder the run's user cannot reach (a private TMPDIR) gives way to /tmp.
+  if (uid != 0 && !othersCanReach(folder)) place.folder = "/tmp";
+  place.folder += "/testqueue-judge.XXXXXX";
+  if (mkdtemp(place.folder.data()) == nullptr) std::exit(2);
+  place.runs = place.folder;
+  if (uid == 0) return place;
+  // The user runs the program as others may: read and run it. One that
+  // others may not is copied, the copy read-only and the runner's.
+  struct stat info;
+  std::ifstream head(place.program, std::ios::binary);
+  place.script = head.get() == '#' && head.get() == '!';
+  const mode_t needed = place.script ? (S_IXOTH | S_IROTH) : S_IXOTH;
+  bool ready = chmod(place.folder.c_str(), 0711) == 0;
+  if (ready && (stat(place.program.c_str(), &info) != 0 || (info.st_mode & needed) != needed)) {
+    const std::string copy = place.folder + "/" + baseName(place.program);
+    ready = copyProgram(place.program.c_str(), copy);
+    place.program = copy;
   }
-  const char* scratch = runs.c_str();
-  // Nothing of the judge stays in reach of the runs: its binary's copy,
-  // the descriptor it came by, and the runner's memory, which a process
-  // that is not dumpable keeps from ptrace and /proc.
-  if (sandboxed) unlink(argv[0]);
-  close_range(kRunnerSocket + 1, kRunnerCpuUsage - 1, 0);
-  const bool cgroup = fcntl(kRunnerCpuUsage, F_GETFD) >= 0;
-  int memoryEvents = -1;
-  if (cgroup) {
-    // Told when a run reaches the memory limit: it ends there and then,
-    // rather than go on without the processes the OOM killer took.
-    memoryEvents = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    const std::string asked =
-        std::to_string(memoryEvents) + " " + std::to_string(kRunnerOomControl);
-    if (memoryEvents < 0 || write(kRunnerEventControl, asked.data(), asked.size()) !=
-                                static_cast<ssize_t>(asked.size()))
-      leave(folder.c_str(), sandboxed, 2);
-  }
-  close_range(cgroup ? kRunnerEventControl + 1 : kRunnerCpuUsage, ~0U, 0);
-  if (uid != 0 && !sandboxed && (programFd = open(program.c_str(), O_RDONLY | O_CLOEXEC)) < 0)
-    leave(folder.c_str(), sandboxed);
-  prctl(PR_SET_DUMPABLE, 0);
-  if (!sandboxed) prctl(PR_SET_CHILD_SUBREAPER, 1);
-  // Runs start with every signal's default, whatever the judge was given
-  // (nohup ignores SIGHUP): the runner keeps none but its own SIGPIPE.
-  for (int signal = 1; signal < NSIG; ++signal) std::signal(signal, SIG_DFL);
-  std::signal(SIGPIPE, SIG_IGN);
+  place.runs = place.folder + "/runs";
+  ready = ready && mkdir(place.runs.c_str(), 0700) == 0 && chown(place.runs.c_str(), uid, uid) == 0;
+  if (!ready) leave(place.folder.c_str(), sandboxed, 2);
+  return place;
+}
+
+// Told when a run reaches the memory limit: it ends there and then, rather
+// than go on without the processes the OOM killer took. -1 without a cgroup.
+int memoryEventsOfCgroup(bool cgroup, const RunnerPlace& place, bool sandboxed) {
+  if (!cgroup) return -1;
+  const int memoryEvents = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  const std::string asked = std::to_string(memoryEvents) + " " + std::to_string(kRunnerOomControl);
+  if (memoryEvents < 0 ||
+      write(kRunnerEventControl, asked.data(), asked.size()) != static_cast<ssize_t>(asked.size()))
+    leave(place.folder.c_str(), sandboxed, 2);
+  return memoryEvents;
+}
+
+// Each run the judge asks for, until the judge goes.
+[[noreturn]] void serveRuns(const Runs& runs, const RunnerPlace& place, bool sandboxed) {
   for (;;) {
     RunRequest request{};
     int fds[kRunDescriptors] = {-1, -1, -1};
     const ssize_t got = receiveWithDescriptors(kRunnerSocket, &request, sizeof request, fds);
-    if (got <= 0) leave(folder.c_str(), sandboxed);  // the judge has gone
+    if (got <= 0) leave(place.folder.c_str(), sandboxed);  // the judge has gone
     if (got != sizeof request || fds[0] < 0 || fds[1] < 0 || fds[2] < 0) {
       // A kill that came after its run ended.
       for (const int fd : fds)
         if (fd >= 0) close(fd);
       continue;
     }
-    if (!serveRun({program, sandboxed, scratch, uid, programFd, script, cgroup, memoryEvents},
-                  request, fds))
-      leave(folder.c_str(), sandboxed);
+    if (!serveRun(runs, request, fds)) leave(place.folder.c_str(), sandboxed);
   }
+}
+
+}  // namespace
+
+int runnerMain(int argc, char** argv) {
+  // argv: the flag, the program, "sandboxed" or "limits", the folder, and
+  // for limits as root, the user the runs take.
+  if (argc != 5 && argc != 6) return 2;
+  const bool sandboxed = std::strcmp(argv[3], "sandboxed") == 0;
+  const uid_t uid = argc == 6 ? static_cast<uid_t>(std::strtoul(argv[5], nullptr, 10)) : 0;
+  const RunnerPlace place = placeRuns(argv[2], sandboxed, uid, argv[4]);
+  // Nothing of the judge stays in reach of the runs: its binary's copy,
+  // the descriptor it came by, and the runner's memory, which a process
+  // that is not dumpable keeps from ptrace and /proc.
+  if (sandboxed) unlink(argv[0]);
+  close_range(kRunnerSocket + 1, kRunnerCpuUsage - 1, 0);
+  const bool cgroup = fcntl(kRunnerCpuUsage, F_GETFD) >= 0;
+  const int memoryEvents = memoryEventsOfCgroup(cgroup, place, sandboxed);
+  close_range(cgroup ? kRunnerEventControl + 1 : kRunnerCpuUsage, ~0U, 0);
+  int programFd = -1;
+  if (uid != 0 && !sandboxed && (programFd = open(place.program.c_str(), O_RDONLY | O_CLOEXEC)) < 0)
+    leave(place.folder.c_str(), sandboxed);
+  prctl(PR_SET_DUMPABLE, 0);
+  if (!sandboxed) prctl(PR_SET_CHILD_SUBREAPER, 1);
+  // Runs start with every signal's default, whatever the judge was given
+  // (nohup ignores SIGHUP): the runner keeps none but its own SIGPIPE.
+  for (int signal = 1; signal < NSIG; ++signal) std::signal(signal, SIG_DFL);
+  std::signal(SIGPIPE, SIG_IGN);
+  serveRuns({place.program, sandboxed, place.runs.c_str(), uid, programFd, place.script, cgroup,
+             memoryEvents},
+            place, sandboxed);
 }

@@ -28,7 +28,7 @@ std::string typed(std::string_view input, const ReferenceStep& step) {
 
 // What the reference did in this round.
 std::string referenceDid(const ReferenceStep& step) {
-  const std::string element = std::to_string(step.element);
+  const std::string element = elementText(step.element);
   switch (step.outcome) {
     case RoundOutcome::kEndingChoice:
       return "ends the session on the choice " + std::to_string(step.choice);
@@ -141,9 +141,46 @@ std::string describeQueue(const TOura& queue) {
   std::string text = "front " + std::to_string(queue.front) + ", rear " +
                      std::to_string(queue.rear) + ", " + std::to_string(count) +
                      (count == 1 ? " element" : " elements") + " (slots";
-  for (int slot = 0; slot < QSIZE; ++slot) text += " " + std::to_string(queue.array[slot]);
+  for (int slot = 0; slot < QSIZE; ++slot) text += " " + elementText(queue.array[slot]);
   return text + ")";
 }
+
+namespace {
+
+// The round where the outputs part, told: what was due, what came, and the
+// queue before and after it.
+void tellPartingRound(std::ostream& text, const ReferenceRun& expected, const ReferenceStep& step,
+                      std::string_view actualOutput, const Difference& difference, bool cutShort) {
+  const std::string_view want = stepOutput(expected, step);
+  const std::size_t from = difference.actualStepBegin;
+  std::string_view got = actualOutput.substr(from);
+  // Their answer to this round: up to their next prompt, or 200 bytes.
+  const std::string_view prompt = menu_text::kPrompt;
+  const std::size_t nextPrompt = got.find(prompt, difference.actualOffset - from + 1);
+  got = got.substr(0, std::min<std::size_t>(nextPrompt, 200));
+  if (cutShort) {
+    text << "; of your program's answer, "
+         << (got.empty() ? "nothing arrived" : "only \"" + visible(got) + "\" arrived") << ".\n";
+    return;
+  }
+  if (!difference.same) {
+    const std::string_view answer =
+        got.substr(0, prompt.size()) == prompt ? got.substr(prompt.size()) : got;
+    text << "; your program " << programDid(answer) << ".\n";
+    const std::string before = visible(got.substr(0, difference.actualOffset - from));
+    text << "     expected: \"" << visible(want) << "\"\n";
+    text << "     actual:   \"" << visible(got) << "\"" << (got.empty() ? " (nothing)" : "")
+         << "\n";
+    text << "               " << std::string(before.size() + 1, ' ')
+         << "^ the first byte that differs\n";
+  } else {
+    text << "; your program writes the same.\n";
+  }
+  text << "     queue before: " << describeQueue(step.before) << "\n";
+  text << "     queue after:  " << describeQueue(step.after) << "\n";
+}
+
+}  // namespace
 
 std::string explainFailure(std::string_view input, const ReferenceRun& expected,
                            std::string_view actualOutput, const std::string& how, bool strict,
@@ -162,44 +199,14 @@ std::string explainFailure(std::string_view input, const ReferenceRun& expected,
   const std::size_t rounds = cutShort ? expected.steps.size() : difference.step;
   for (std::size_t index = 0; index < rounds && index < expected.steps.size(); ++index) {
     const ReferenceStep& step = expected.steps[index];
-    const bool last = index + 1 == difference.step;
     text << "  " << index + 1 << ". after " << typed(input, step) << ", " << situation(step.before)
          << ", the reference " << referenceDid(step);
-    if (index + 1 > difference.step) {
+    if (index + 1 > difference.step)
       text << "; of your program's answer, nothing arrived.\n";
-      continue;
-    }
-    if (!last) {
+    else if (index + 1 < difference.step)
       text << "; so does your program.\n";
-      continue;
-    }
-    const std::string_view want = stepOutput(expected, step);
-    const std::size_t from = difference.actualStepBegin;
-    std::string_view got = actualOutput.substr(from);
-    // Their answer to this round: up to their next prompt, or 200 bytes.
-    const std::string_view prompt = menu_text::kPrompt;
-    const std::size_t nextPrompt = got.find(prompt, difference.actualOffset - from + 1);
-    got = got.substr(0, std::min<std::size_t>(nextPrompt, 200));
-    if (cutShort) {
-      text << "; of your program's answer, "
-           << (got.empty() ? "nothing arrived" : "only \"" + visible(got) + "\" arrived") << ".\n";
-      continue;
-    }
-    if (!difference.same) {
-      const std::string_view answer =
-          got.substr(0, prompt.size()) == prompt ? got.substr(prompt.size()) : got;
-      text << "; your program " << programDid(answer) << ".\n";
-      const std::string before = visible(got.substr(0, difference.actualOffset - from));
-      text << "     expected: \"" << visible(want) << "\"\n";
-      text << "     actual:   \"" << visible(got) << "\"" << (got.empty() ? " (nothing)" : "")
-           << "\n";
-      text << "               " << std::string(before.size() + 1, ' ')
-           << "^ the first byte that differs\n";
-    } else {
-      text << "; your program writes the same.\n";
-    }
-    text << "     queue before: " << describeQueue(step.before) << "\n";
-    text << "     queue after:  " << describeQueue(step.after) << "\n";
+    else
+      tellPartingRound(text, expected, step, actualOutput, difference, cutShort);
   }
   if (!strict && !expected.unwritten.empty())
     text << "A slot that no insert has written may print any integer in choice 6: the expected\n"

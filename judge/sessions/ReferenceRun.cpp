@@ -27,7 +27,7 @@ void markUnwrittenSlots(ReferenceRun* run) {
     std::string texts[QSIZE];
     std::size_t length = 1;
     for (int slot = 0; slot < QSIZE; ++slot) {
-      texts[slot] = std::to_string(step.before.array[slot]);
+      texts[slot] = elementText(step.before.array[slot]);
       length += texts[slot].size() + 1;
     }
     std::size_t at = step.output.end - length;
@@ -41,6 +41,12 @@ void markUnwrittenSlots(ReferenceRun* run) {
 std::atomic<std::uint64_t> referenceRunsMade{0};
 
 }  // namespace
+
+std::string elementText(TSoura value) {
+  std::ostringstream text;
+  TSoura_writeValue(text, value);
+  return text.str();
+}
 
 std::uint64_t referenceRuns() { return referenceRunsMade.load(); }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "MenuRound.h"
+#include "TStoixeioyOuras.h"
 #include "ch6_QArray1.h"
 
 // One round of the menu, as the menu tells it: its prompt, the choice,
@@ -39,6 +40,9 @@ struct ReferenceRun {
 };
 
 ReferenceRun runReference(std::string_view input);
+
+// An element's text, as the element module writes it.
+std::string elementText(TSoura value);
 // How many runs of the reference this process has made so far.
 std::uint64_t referenceRuns();
 
