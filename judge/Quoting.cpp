@@ -64,27 +64,27 @@ std::string markupEscaped(std::string_view text) {
   return escaped;
 }
 
+std::string xmlEscaped(std::string_view text) {
+  std::string printable(text);
+  for (char& c : printable) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 || byte >= 0x7f) && c != '\n') c = '?';
+  }
+  return markupEscaped(printable);
+}
+
+std::string xmlAttributeEscaped(std::string_view text) {
+  std::string escaped;
+  for (const char c : xmlEscaped(text))
+    escaped += c == '\n' ? std::string("&#10;") : std::string(1, c);
+  return escaped;
+}
+
 std::string csvField(std::string_view text) {
   if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
   std::string field = "\"";
   for (const char c : text) field += c == '"' ? std::string("\"\"") : std::string(1, c);
   return field + "\"";
-}
-
-std::string jsonString(std::string_view bytes) {
-  std::string json = "\"";
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\')
-      (json += '\\') += c;
-    else if (c == '\n')
-      json += "\\n";
-    else if (byte >= 0x20 && byte < 0x7f)
-      json += c;
-    else
-      appendHex(json += "\\u00", byte);
-  }
-  return json + "\"";
 }
 
 std::string linkEncoded(std::string_view bytes) {

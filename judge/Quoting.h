@@ -22,13 +22,15 @@ std::string quotedLines(std::string_view text, std::size_t most = SIZE_MAX);
 // For HTML text and attribute values: & < > and " as entities.
 std::string markupEscaped(std::string_view text);
 
+// For XML 1.0 text, which allows no control character but the line end:
+// markupEscaped, with every byte outside printable ASCII but \n as ?.
+std::string xmlEscaped(std::string_view text);
+// The same for an attribute's value, which keeps a line end only as &#10;.
+std::string xmlAttributeEscaped(std::string_view text);
+
 // A field of a CSV row: quoted, with its quotes doubled, when it holds a
 // comma, a quote or a line end.
 std::string csvField(std::string_view text);
-
-// A JSON string, a byte a character: printable ASCII as it is, a quote and
-// a backslash escaped, a line end as \n, and every other byte as \u00HH.
-std::string jsonString(std::string_view bytes);
 
 // For the page's #input=: letters, digits and - . _ ~ as they are, every
 // other byte as %HH (capitals), as the page's own share.js encodes it.

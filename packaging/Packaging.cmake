@@ -54,7 +54,9 @@ if(MINGW)
                     /usr/share/doc/mingw-w64-x86-64-dev/copyright
                     /usr/share/common-licenses/GPL-3)
 else()
+  # The judge compiles in nlohmann/json, a header-only library (MIT).
   set(licence_files /usr/share/doc/libc6/copyright /usr/share/doc/gcc-${gcc_major}-base/copyright
+                    /usr/share/doc/nlohmann-json3-dev/copyright
                     /usr/share/common-licenses/LGPL-2.1 /usr/share/common-licenses/GPL-3)
 endif()
 foreach(licence IN LISTS licence_files)

@@ -57,16 +57,27 @@ async function through(stream, bytes) {
 // keep addresses of a few megabytes, and some only of two.
 export const LONGEST_LINK = 1_000_000;
 
+// Whether raw deflate is here: a browser without it (Safari before 16.4)
+// gives a long session a readable link, or none.
+const deflates = (() => {
+  try {
+    new CompressionStream("deflate-raw");
+    return true;
+  } catch {
+    return false;
+  }
+})();
+
 // The part of a fragment that holds a session's input: readable when it is
 // short, deflated otherwise. Null when it would make a link longer than
 // LONGEST_LINK.
 export async function encodeInput(input) {
   if (input.length <= LONGEST_READABLE) {
     const readable = percentEncode(input);
-    if (readable.length <= LONGEST_READABLE || typeof CompressionStream === "undefined")
+    if (readable.length <= LONGEST_READABLE || !deflates)
       return readable.length <= LONGEST_LINK ? `input=${readable}` : null;
   }
-  if (typeof CompressionStream === "undefined") return null;
+  if (!deflates) return null;
   const deflated = base64url(await through(new CompressionStream("deflate-raw"), input));
   return deflated.length + 100 <= LONGEST_LINK ? `deflated=${deflated}` : null;
 }

@@ -1,168 +1,95 @@
-#include "reports/JsonReader.h"
+#include "reports/Json.h"
 
-#include <cstdlib>
+#include <cmath>
 #include <stdexcept>
 
 namespace {
 
-class Parser {
- public:
-  explicit Parser(std::string_view text) : text_(text) {}
-
-  JsonValue document() {
-    JsonValue value = parse(0);
-    skipBlanks();
-    if (at_ != text_.size()) fail("text after the value");
-    return value;
-  }
-
- private:
-  static constexpr int kDeepest = 64;
-
-  [[noreturn]] void fail(const std::string& what) const {
-    throw std::runtime_error("not JSON at byte " + std::to_string(at_) + ": " + what);
-  }
-
-  void skipBlanks() {
-    while (at_ < text_.size() &&
-           (text_[at_] == ' ' || text_[at_] == '\n' || text_[at_] == '\r' || text_[at_] == '\t'))
-      ++at_;
-  }
-
-  bool take(char c) {
-    skipBlanks();
-    if (at_ < text_.size() && text_[at_] == c) {
-      ++at_;
-      return true;
-    }
-    return false;
-  }
-
-  void expect(char c) {
-    if (!take(c)) fail(std::string("expected ") + c);
-  }
-
-  bool word(std::string_view w) {
-    if (text_.substr(at_, w.size()) != w) return false;
-    at_ += w.size();
-    return true;
-  }
-
-  unsigned hex4() {
-    if (at_ + 4 > text_.size()) fail("a cut \\u escape");
-    unsigned code = 0;
-    for (int i = 0; i < 4; ++i) {
-      const char c = text_[at_++];
-      code = code * 16 + (c >= '0' && c <= '9'   ? c - '0'
-                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                                 : (fail("a bad \\u escape"), 0));
-    }
-    return code;
-  }
-
-  std::string string() {
-    expect('"');
-    std::string out;
-    for (;;) {
-      if (at_ >= text_.size()) fail("a string without its end");
-      const char c = text_[at_++];
-      if (c == '"') return out;
-      if (c != '\\') {
-        out += c;
-        continue;
-      }
-      if (at_ >= text_.size()) fail("a cut escape");
-      const char e = text_[at_++];
-      switch (e) {
-        case 'n':
-          out += '\n';
-          break;
-        case 't':
-          out += '\t';
-          break;
-        case 'r':
-          out += '\r';
-          break;
-        case 'b':
-          out += '\b';
-          break;
-        case 'f':
-          out += '\f';
-          break;
-        case 'u': {
-          const unsigned code = hex4();
-          if (code < 0x100) {
-            out += static_cast<char>(code);
-          } else if (code < 0x800) {
-            out += static_cast<char>(0xc0 | (code >> 6));
-            out += static_cast<char>(0x80 | (code & 0x3f));
-          } else {
-            out += static_cast<char>(0xe0 | (code >> 12));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
-            out += static_cast<char>(0x80 | (code & 0x3f));
-          }
-          break;
-        }
-        default:
-          out += e;  // \" \\ \/
-      }
-    }
-  }
-
-  JsonValue parse(int depth) {
-    if (depth > kDeepest) fail("nested too deep");
-    skipBlanks();
-    JsonValue value;
-    if (at_ >= text_.size()) fail("no value");
-    const char c = text_[at_];
-    if (c == '{') {
-      ++at_;
-      value.type = JsonValue::Type::kObject;
-      if (take('}')) return value;
-      do {
-        skipBlanks();
-        std::string name = string();
-        expect(':');
-        value.fields.emplace_back(std::move(name), parse(depth + 1));
-      } while (take(','));
-      expect('}');
-    } else if (c == '[') {
-      ++at_;
-      value.type = JsonValue::Type::kArray;
-      if (take(']')) return value;
-      do value.items.push_back(parse(depth + 1));
-      while (take(','));
-      expect(']');
-    } else if (c == '"') {
-      value.type = JsonValue::Type::kString;
-      value.text = string();
-    } else if (word("true")) {
-      value.type = JsonValue::Type::kBool;
-      value.boolean = true;
-    } else if (word("false")) {
-      value.type = JsonValue::Type::kBool;
-    } else if (word("null")) {
-    } else {
-      const std::string rest(text_.substr(at_, 40));
-      char* end = nullptr;
-      value.number = std::strtod(rest.c_str(), &end);
-      if (end == rest.c_str()) fail("no value");
-      value.type = JsonValue::Type::kNumber;
-      at_ += static_cast<std::size_t>(end - rest.c_str());
-    }
-    return value;
-  }
-
-  std::string_view text_;
-  std::size_t at_ = 0;
-};
+constexpr int kDeepest = 64;
 
 [[noreturn]] void wrongType(const char* wanted) {
   throw std::runtime_error(std::string("a report's value is not ") + wanted);
 }
 
+// The bytes of a string read back: a character below U+0100 is that byte;
+// any other keeps its UTF-8.
+std::string bytesOf(const std::string& utf8) {
+  std::string bytes;
+  bytes.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    if ((lead == 0xc2 || lead == 0xc3) && i + 1 < utf8.size()) {
+      bytes += static_cast<char>(((lead & 0x03) << 6) | (utf8[++i] & 0x3f));
+    } else {
+      bytes += utf8[i];
+    }
+  }
+  return bytes;
+}
+
+JsonValue treeOf(const nlohmann::json& json) {
+  JsonValue value;
+  using T = nlohmann::json::value_t;
+  switch (json.type()) {
+    case T::null:
+    case T::discarded:
+      break;
+    case T::boolean:
+      value.type = JsonValue::Type::kBool;
+      value.boolean = json.get<bool>();
+      break;
+    case T::number_unsigned:
+      value.whole = true;
+      value.unsignedNumber = json.get<std::uint64_t>();
+      [[fallthrough]];
+    case T::number_integer:
+    case T::number_float:
+      value.type = JsonValue::Type::kNumber;
+      value.number = json.get<double>();
+      break;
+    case T::string:
+      value.type = JsonValue::Type::kString;
+      value.text = bytesOf(json.get_ref<const std::string&>());
+      break;
+    case T::array:
+      value.type = JsonValue::Type::kArray;
+      for (const nlohmann::json& item : json) value.items.push_back(treeOf(item));
+      break;
+    case T::object:
+      value.type = JsonValue::Type::kObject;
+      for (const auto& [name, field] : json.items()) value.fields.emplace_back(name, treeOf(field));
+      break;
+    case T::binary:
+      wrongType("JSON");
+  }
+  return value;
+}
+
 }  // namespace
+
+Json jsonBytes(std::string_view bytes) {
+  std::string utf8;
+  utf8.reserve(bytes.size());
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      utf8 += c;
+    } else {
+      utf8 += static_cast<char>(0xc0 | (byte >> 6));
+      utf8 += static_cast<char>(0x80 | (byte & 0x3f));
+    }
+  }
+  return Json(std::move(utf8));
+}
+
+Json jsonScore(double score) {
+  const double rounded = std::round(score * 100) / 100;
+  if (rounded == std::floor(rounded) && std::fabs(rounded) < 1e15)
+    return Json(static_cast<std::int64_t>(rounded));
+  return Json(rounded);
+}
+
+std::string jsonText(const Json& json) { return json.dump(2, ' ', true) + "\n"; }
 
 const JsonValue* JsonValue::find(std::string_view name) const {
   for (const auto& [field, value] : fields)
@@ -185,6 +112,11 @@ double JsonValue::asNumber() const {
   return number;
 }
 
+std::uint64_t JsonValue::asUnsigned() const {
+  if (type != Type::kNumber || !whole) wrongType("a whole number");
+  return unsignedNumber;
+}
+
 bool JsonValue::asBool() const {
   if (type != Type::kBool) wrongType("true or false");
   return boolean;
@@ -195,4 +127,15 @@ const std::vector<JsonValue>& JsonValue::asArray() const {
   return items;
 }
 
-JsonValue parseJson(std::string_view text) { return Parser(text).document(); }
+JsonValue parseJson(std::string_view text) {
+  const auto shallow = [](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
+    if (depth > kDeepest) throw std::runtime_error("not JSON: it nests deeper than 64");
+    return true;
+  };
+  try {
+    return treeOf(nlohmann::json::parse(text, shallow));
+  } catch (const nlohmann::json::parse_error& error) {
+    throw std::runtime_error("not JSON at byte " + std::to_string(error.byte) + ": " +
+                             error.what());
+  }
+}

@@ -5,7 +5,7 @@
 
 #include "WholeFile.h"
 #include "class/Groups.h"
-#include "reports/JsonReader.h"
+#include "reports/Json.h"
 
 namespace {
 
@@ -122,7 +122,7 @@ JudgeSummary readJsonReport(const std::string& path) {
     if (report["judge"].asString() != "testqueue-judge")
       throw std::runtime_error("it is not a testqueue-judge report");
     JudgeSummary summary;
-    summary.seed = static_cast<std::uint64_t>(report["seed"].asNumber());
+    summary.seed = report["seed"].asUnsigned();
     summary.strict = report["strict"].asBool();
     summary.sandbox = report["sandbox"].asString();
     if (const JsonValue* limits = report.find("limits")) {

@@ -12,86 +12,13 @@ const char* paint(Verdict verdict) { return verdict == Verdict::Pass ? "\033[32m
 
 // Text for XML: markup escaped; any byte outside printable ASCII but the
 // line end becomes '?' (the explanations have none, names may).
-std::string xmlEscape(const std::string& text) {
-  std::string printable = text;
-  for (char& c : printable) {
-    const auto byte = static_cast<unsigned char>(c);
-    if ((byte < 0x20 || byte >= 0x7f) && c != '\n') c = '?';
-  }
-  return markupEscaped(printable);
-}
-
-std::string xmlText(const std::string& text) { return xmlEscape(visible(text)); }
-
-// An attribute keeps its line ends only as references.
-std::string xmlAttribute(const std::string& text) {
-  std::string escaped;
-  for (const char c : xmlEscape(text))
-    escaped += c == '\n' ? std::string("&#10;") : std::string(1, c);
-  return escaped;
-}
-
-bool neverRan(const ProgramVerdict& v) {
-  return v.verdict == Verdict::Error || v.verdict == Verdict::CompileError;
-}
-
-std::string scoreOf(const ProgramVerdict& v) {
-  return formatScore(v.score) + "/" + formatScore(v.maxScore);
-}
+std::string xmlText(const std::string& text) { return xmlEscaped(visible(text)); }
 
 std::string shrinkNote(const Counterexample& example) {
   return example.shrunk ? " (shrunk in " + std::to_string(example.shrinkTries) + " tries, " +
                               std::to_string(example.shrinkMilliseconds) + " ms" +
                               (example.minimal ? ")" : "; the time for shrinking ran out)")
                         : " (not shrunk)";
-}
-
-void writeJsonCounterexample(std::ostream& out, const std::optional<Counterexample>& example,
-                             const char* indent) {
-  if (!example) {
-    out << "null";
-    return;
-  }
-  const Counterexample& c = *example;
-  const std::string in = std::string(",\n") + indent + "  ";
-  out << "{\n"
-      << indent << "  \"session\": " << jsonString(c.session) << in << "\"kind\": \""
-      << kindName(c.kind) << "\"" << in << "\"input\": " << jsonString(c.input) << in
-      << "\"expected\": " << jsonString(c.expected) << in << "\"actual\": " << jsonString(c.actual)
-      << in << "\"errors\": " << jsonString(c.errors) << in
-      << "\"expected_status\": " << c.expectedStatus << in
-      << "\"actual_status\": " << (c.actualStatus ? std::to_string(*c.actualStatus) : "null") << in
-      << "\"step\": " << c.step << in << "\"shrunk\": " << (c.shrunk ? "true" : "false") << in
-      << "\"minimal\": " << (c.minimal ? "true" : "false") << in
-      << "\"shrink_tries\": " << c.shrinkTries << in << "\"shrink_ms\": " << c.shrinkMilliseconds
-      << in << "\"explanation\": " << jsonString(c.explanation) << in
-      << "\"found\": " << jsonString(c.found) << in
-      << "\"mistake\": {\"round\": " << c.mistake.round << ", \"how\": \""
-      << reasonName(c.mistake.reason) << "\", \"probe\": " << jsonString(c.mistake.probe)
-      << ", \"expected\": " << jsonString(c.mistake.expected)
-      << ", \"actual\": " << jsonString(c.mistake.actual) << "}\n"
-      << indent << "}";
-}
-
-void writeJsonGroups(std::ostream& out, const std::vector<MistakeGroup>& groups) {
-  out << "[";
-  const char* separator = "\n";
-  for (const MistakeGroup& group : groups) {
-    out << separator << "    {\"behaviour\": \"" << behaviourId(group.behaviour)
-        << "\", \"name\": " << jsonString(group.name) << ", \"students\": [";
-    const char* between = "";
-    for (const std::string& student : group.students) {
-      out << between << jsonString(student);
-      between = ", ";
-    }
-    out << "],\n     \"round\": " << group.session.mistake.round
-        << ", \"expected\": " << jsonString(group.session.mistake.expected)
-        << ", \"actual\": " << jsonString(group.session.mistake.actual) << ",\n     \"session\": ";
-    writeJsonCounterexample(out, group.session, "    ");
-    out << "}";
-    separator = ",\n";
-  }
-  out << (groups.empty() ? "]" : "\n  ]");
 }
 
 // "fails full-test (it tests whether ...) in 6 of 51 sessions"
@@ -119,6 +46,14 @@ void writeHumanGroups(std::ostream& out, const std::vector<MistakeGroup>& groups
 }
 
 }  // namespace
+
+bool neverRan(const ProgramVerdict& v) {
+  return v.verdict == Verdict::Error || v.verdict == Verdict::CompileError;
+}
+
+std::string scoreOf(const ProgramVerdict& v) {
+  return formatScore(v.score) + "/" + formatScore(v.maxScore);
+}
 
 std::vector<std::pair<SessionKind, std::size_t>> kindsOf(const std::vector<Session>& sessions) {
   std::vector<std::pair<SessionKind, std::size_t>> kinds;
@@ -172,8 +107,11 @@ std::string failureShown(const Counterexample& example, Feedback feedback) {
   return "";
 }
 
-void writeHumanReport(std::ostream& out, const JudgeSummary& summary, bool colour) {
-  const std::vector<ProgramVerdict>& verdicts = summary.verdicts;
+namespace {
+
+// A line a program: its verdict, why, and its score.
+void writeHumanVerdicts(std::ostream& out, const std::vector<ProgramVerdict>& verdicts,
+                        bool colour) {
   const char* reset = colour ? "\033[0m" : "";
   for (const ProgramVerdict& v : verdicts) {
     out << (colour ? paint(v.verdict) : "") << verdictName(v.verdict) << reset << "  "
@@ -189,7 +127,11 @@ void writeHumanReport(std::ostream& out, const JudgeSummary& summary, bool colou
           << (failedBehaviours(v).empty() ? "" : ", failed: " + failedBehaviours(v));
     out << "\n";
   }
+}
 
+// The same as a table, and how many programs got each verdict.
+void writeHumanTable(std::ostream& out, const std::vector<ProgramVerdict>& verdicts, bool colour) {
+  const char* reset = colour ? "\033[0m" : "";
   std::size_t width = 7;
   for (const ProgramVerdict& v : verdicts) width = std::max(width, visible(v.name).size());
   const bool scored = !verdicts.empty() && verdicts.front().scored;
@@ -212,29 +154,38 @@ void writeHumanReport(std::ostream& out, const JudgeSummary& summary, bool colou
   out << verdicts.size() << (verdicts.size() == 1 ? " program" : " programs");
   for (const auto& [verdict, n] : tally) out << ", " << n << " " << verdictName(verdict);
   out << "\n";
+}
 
-  for (const ProgramVerdict& v : verdicts) {
-    if (v.verdict == Verdict::CompileError)
-      out << "\n== " << visible(v.name) << ": compile-error, the compiler said\n"
-          << quotedLines(v.compileErrors);
-    if (v.scored) {
-      for (std::size_t b = 0; b < kBehaviourCount; ++b) {
-        const BehaviourResult& result = v.behaviours[b];
-        if (!result.counterexample) continue;
-        const Counterexample& example = *result.counterexample;
-        const auto behaviour = static_cast<Behaviour>(b);
-        out << "\n== " << visible(v.name) << ": " << failsIn(behaviour, result) << ", from session "
-            << example.session << shrinkNote(example) << "\n"
-            << example.explanation;
-      }
-      continue;
+// Each program's failures explained: the compiler's words, and each failed
+// behaviour's session (or the program's first failing one).
+void writeHumanExplanations(std::ostream& out, const ProgramVerdict& v) {
+  if (v.verdict == Verdict::CompileError)
+    out << "\n== " << visible(v.name) << ": compile-error, the compiler said\n"
+        << quotedLines(v.compileErrors);
+  if (v.scored) {
+    for (std::size_t b = 0; b < kBehaviourCount; ++b) {
+      const BehaviourResult& result = v.behaviours[b];
+      if (!result.counterexample) continue;
+      const Counterexample& example = *result.counterexample;
+      out << "\n== " << visible(v.name) << ": " << failsIn(static_cast<Behaviour>(b), result)
+          << ", from session " << example.session << shrinkNote(example) << "\n"
+          << example.explanation;
     }
-    if (!v.counterexample) continue;
-    const Counterexample& example = *v.counterexample;
-    out << "\n== " << visible(v.name) << ": " << verdictName(v.verdict) << ", from session "
-        << example.session << shrinkNote(example) << "\n"
-        << example.explanation;
+    return;
   }
+  if (!v.counterexample) return;
+  const Counterexample& example = *v.counterexample;
+  out << "\n== " << visible(v.name) << ": " << verdictName(v.verdict) << ", from session "
+      << example.session << shrinkNote(example) << "\n"
+      << example.explanation;
+}
+
+}  // namespace
+
+void writeHumanReport(std::ostream& out, const JudgeSummary& summary, bool colour) {
+  writeHumanVerdicts(out, summary.verdicts, colour);
+  writeHumanTable(out, summary.verdicts, colour);
+  for (const ProgramVerdict& v : summary.verdicts) writeHumanExplanations(out, v);
   if (!summary.teacherMisses.empty()) {
     out << "\nWhat the default sessions try and yours do not:\n";
     for (const std::string& miss : summary.teacherMisses) out << "  - " << miss << "\n";
@@ -242,137 +193,95 @@ void writeHumanReport(std::ostream& out, const JudgeSummary& summary, bool colou
   writeHumanGroups(out, summary.groups);
 }
 
-void writeJsonReport(std::ostream& out, const JudgeSummary& summary) {
-  out << "{\n  \"judge\": \"testqueue-judge\",\n  \"version\": \"" << TESTQUEUE_VERSION
-      << "\",\n  \"seed\": " << summary.seed
-      << ",\n  \"strict\": " << (summary.strict ? "true" : "false")
-      << ",\n  \"sandbox\": " << jsonString(summary.sandbox)
-      << ",\n  \"limits\": {\"cpu_ms\": " << summary.cpuLimitMilliseconds
-      << ", \"wall_ms\": " << summary.wallLimitMilliseconds
-      << ", \"program_ms\": " << summary.programLimitMilliseconds
-      << ", \"whole_run\": " << (summary.wholeRunLimits ? "true" : "false") << "}"
-      << ",\n  \"session_count\": " << summary.sessionCount << ",\n  \"session_kinds\": [";
-  const char* separator = "";
-  for (const auto& [kind, size] : summary.kinds) {
-    out << separator << "{\"kind\": \"" << kindName(kind) << "\", \"sessions\": " << size << "}";
-    separator = ", ";
+namespace {
+
+// One program's test suite, as its test cases are added.
+struct JunitSuite {
+  const ProgramVerdict& v;
+  std::string cases;
+  int tests = 0, failures = 0, errors = 0, skipped = 0;
+
+  void testCase(const std::string& name, const std::string& inside) {
+    cases += "    <testcase name=\"" + xmlText(name) + "\" classname=\"" + xmlText(v.name) + "\">" +
+             inside + "</testcase>\n";
+    ++tests;
   }
-  out << "],\n  \"programs\": [";
-  separator = "\n";
-  for (const ProgramVerdict& v : summary.verdicts) {
-    out << separator << "    {\"program\": " << jsonString(v.program)
-        << ", \"name\": " << jsonString(v.name) << ", \"verdict\": \"" << verdictName(v.verdict)
-        << "\", \"sessions\": " << v.sessionsRun << ", \"sessions_left_out\": " << v.sessionsLeftOut
-        << ", \"detail\": " << jsonString(v.detail) << ",\n     \"failed_session\": "
-        << (v.failedSessionName.empty() ? "null" : jsonString(v.failedSessionName))
-        << ", \"compile_errors\": " << jsonString(v.compileErrors)
-        << ", \"cpu_ms\": " << v.cpuMilliseconds << ", \"wall_ms\": " << v.wallMilliseconds
-        << ", \"max_rss_kib\": " << v.maxResidentKib;
-    if (v.scored) {
-      out << ",\n     \"score\": " << formatScore(v.score)
-          << ", \"max_score\": " << formatScore(v.maxScore) << ", \"behaviours\": [";
-      const char* between = "\n";
-      for (std::size_t b = 0; b < kBehaviourCount; ++b) {
-        const BehaviourResult& result = v.behaviours[b];
-        out << between << "      {\"id\": \"" << behaviourId(static_cast<Behaviour>(b))
-            << "\", \"passed\": " << (result.passed ? "true" : "false")
-            << ", \"weight\": " << formatScore(result.weight)
-            << ", \"sessions\": " << result.sessions << ", \"failed\": " << result.failed
-            << ", \"counterexample\": ";
-        writeJsonCounterexample(out, result.counterexample, "      ");
-        out << "}";
-        between = ",\n";
-      }
-      out << "\n     ]";
-    }
-    out << ",\n     \"counterexample\": ";
-    writeJsonCounterexample(out, v.counterexample, "    ");
-    out << "}";
-    separator = ",\n";
+  // For a program that never ran: every case is an error.
+  std::string error() {
+    ++errors;
+    return "<error message=\"" +
+           xmlAttributeEscaped(visible(v.detail) +
+                               (v.compileErrors.empty() ? "" : "\n" + v.compileErrors)) +
+           "\" type=\"" + verdictName(v.verdict) + "\"/>";
   }
-  out << "\n  ],\n  \"groups\": ";
-  writeJsonGroups(out, summary.groups);
-  out << ",\n  \"teacher_sessions_miss\": [";
-  separator = "";
-  for (const std::string& miss : summary.teacherMisses) {
-    out << separator << jsonString(miss);
-    separator = ", ";
+  // The explained counterexample is the failure's message, which most
+  // readers show, and its text too, as far as the feedback allows.
+  std::string failure(const std::string& message) {
+    ++failures;
+    return "\n      <failure message=\"" + xmlAttributeEscaped(message) + "\" type=\"" +
+           verdictName(v.verdict) + "\">" + xmlEscaped(message) + "</failure>\n    ";
   }
-  out << "]\n}\n";
+};
+
+// A test case a behaviour that the sessions try.
+void addBehaviourCases(JunitSuite& suite, Feedback feedback) {
+  const ProgramVerdict& v = suite.v;
+  for (std::size_t b = 0; b < kBehaviourCount; ++b) {
+    const BehaviourResult& result = v.behaviours[b];
+    if (result.sessions == 0) continue;
+    const auto behaviour = static_cast<Behaviour>(b);
+    std::string inside;
+    if (neverRan(v))
+      inside = suite.error();
+    else if (!result.passed)
+      inside = suite.failure(
+          failsIn(behaviour, result) + "\n" +
+          (result.counterexample ? failureFeedback(*result.counterexample, feedback) : ""));
+    suite.testCase(behaviourId(behaviour), inside);
+  }
 }
+
+// A test case a kind of session: it passes when all its sessions ran
+// before the first failure; the kind of the failing session fails; the
+// kinds after it never ran.
+void addKindCases(JunitSuite& suite, const JudgeSummary& summary) {
+  const ProgramVerdict& v = suite.v;
+  std::size_t begin = 0;
+  for (const auto& [kind, size] : summary.kinds) {
+    const std::size_t end = begin + size;
+    std::string inside;
+    if (neverRan(v)) {
+      inside = suite.error();
+    } else if (v.failedSession >= end) {
+    } else if (v.failedSession >= begin) {
+      inside = suite.failure(
+          std::string(verdictName(v.verdict)) + ": " + v.detail + "\n" +
+          (v.counterexample ? failureFeedback(*v.counterexample, summary.feedback) : ""));
+    } else {
+      inside = "<skipped message=\"not run: an earlier session failed\"/>";
+      ++suite.skipped;
+    }
+    suite.testCase(std::string(kindName(kind)) + " sessions", inside);
+    begin = end;
+  }
+}
+
+}  // namespace
 
 void writeJunitReport(std::ostream& out, const JudgeSummary& summary) {
   out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites name=\"testqueue-judge\">\n";
   for (const ProgramVerdict& v : summary.verdicts) {
-    std::string cases;
-    int tests = 0;
-    int failures = 0;
-    int errors = 0;
-    int skipped = 0;
-    const auto testCase = [&](const std::string& name, const std::string& inside) {
-      cases += "    <testcase name=\"" + xmlText(name) + "\" classname=\"" + xmlText(v.name) +
-               "\">" + inside + "</testcase>\n";
-      ++tests;
-    };
-    const std::string errorElement =
-        "<error message=\"" +
-        xmlAttribute(visible(v.detail) + (v.compileErrors.empty() ? "" : "\n" + v.compileErrors)) +
-        "\" type=\"" + verdictName(v.verdict) + "\"/>";
-    // The explained counterexample is the failure's message, which most
-    // readers show, and its text too, as far as the feedback allows.
-    const auto failure = [&](const std::string& message) {
-      ++failures;
-      return "\n      <failure message=\"" + xmlAttribute(message) + "\" type=\"" +
-             verdictName(v.verdict) + "\">" + xmlEscape(message) + "</failure>\n    ";
-    };
-    if (v.scored) {
-      // A test case a behaviour that the sessions try.
-      for (std::size_t b = 0; b < kBehaviourCount; ++b) {
-        const BehaviourResult& result = v.behaviours[b];
-        if (result.sessions == 0) continue;
-        const auto behaviour = static_cast<Behaviour>(b);
-        std::string inside;
-        if (neverRan(v)) {
-          inside = errorElement;
-          ++errors;
-        } else if (!result.passed) {
-          inside = failure(failsIn(behaviour, result) + "\n" +
-                           (result.counterexample
-                                ? failureFeedback(*result.counterexample, summary.feedback)
-                                : std::string()));
-        }
-        testCase(behaviourId(behaviour), inside);
-      }
-    } else {
-      // A test case a kind of session: it passes when all its sessions ran
-      // before the first failure; the kind of the failing session fails;
-      // the kinds after it never ran.
-      std::size_t begin = 0;
-      for (const auto& [kind, size] : summary.kinds) {
-        const std::size_t end = begin + size;
-        std::string inside;
-        if (neverRan(v)) {
-          inside = errorElement;
-          ++errors;
-        } else if (v.failedSession >= end) {
-        } else if (v.failedSession >= begin) {
-          inside = failure(std::string(verdictName(v.verdict)) + ": " + v.detail + "\n" +
-                           (v.counterexample ? failureFeedback(*v.counterexample, summary.feedback)
-                                             : std::string()));
-        } else {
-          inside = "<skipped message=\"not run: an earlier session failed\"/>";
-          ++skipped;
-        }
-        testCase(std::string(kindName(kind)) + " sessions", inside);
-        begin = end;
-      }
-    }
-    out << "  <testsuite name=\"" << xmlText(v.name) << "\" tests=\"" << tests << "\" failures=\""
-        << failures << "\" errors=\"" << errors << "\" skipped=\"" << skipped
-        << "\">\n    <properties>\n      <property name=\"seed\" value=\"" << summary.seed
-        << "\"/>\n      <property name=\"sandbox\" value=\"" << xmlText(summary.sandbox)
-        << "\"/>\n    </properties>\n"
-        << cases << "  </testsuite>\n";
+    JunitSuite suite{v, "", 0, 0, 0, 0};
+    if (v.scored)
+      addBehaviourCases(suite, summary.feedback);
+    else
+      addKindCases(suite, summary);
+    out << "  <testsuite name=\"" << xmlText(v.name) << "\" tests=\"" << suite.tests
+        << "\" failures=\"" << suite.failures << "\" errors=\"" << suite.errors << "\" skipped=\""
+        << suite.skipped << "\">\n    <properties>\n      <property name=\"seed\" value=\""
+        << summary.seed << "\"/>\n      <property name=\"sandbox\" value=\""
+        << xmlText(summary.sandbox) << "\"/>\n    </properties>\n"
+        << suite.cases << "  </testsuite>\n";
   }
   out << "</testsuites>\n";
 }
@@ -382,38 +291,4 @@ void writeGradebook(std::ostream& out, const JudgeSummary& summary) {
   for (const ProgramVerdict& v : summary.verdicts)
     out << csvField(visible(v.name)) << "," << verdictName(v.verdict) << "," << formatScore(v.score)
         << "," << formatScore(v.maxScore) << "," << failedBehaviours(v) << "\n";
-}
-
-void writeGradescopeResults(std::ostream& out, const JudgeSummary& summary) {
-  const ProgramVerdict& v = summary.verdicts.front();
-  std::string output =
-      std::string("Verdict: ") + verdictName(v.verdict) + ", score " + scoreOf(v) + ".\n";
-  if (!v.detail.empty() && v.verdict != Verdict::Pass) output += visible(v.detail) + "\n";
-  if (!v.compileErrors.empty()) output += "The compiler said:\n" + quotedLines(v.compileErrors);
-  out << "{\n  \"score\": " << formatScore(v.score) << ",\n  \"output\": " << jsonString(output)
-      << ",\n  \"visibility\": \"visible\",\n  \"tests\": [";
-  const char* separator = "\n";
-  for (std::size_t b = 0; b < kBehaviourCount; ++b) {
-    const BehaviourResult& result = v.behaviours[b];
-    if (result.sessions == 0) continue;
-    const auto behaviour = static_cast<Behaviour>(b);
-    std::string text = std::string("It ") + behaviourMeaning(behaviour) + ".\n";
-    if (neverRan(v))
-      text += "Not tried: the program did not run.\n";
-    else if (!result.passed)
-      text += "It fails in " + std::to_string(result.failed) + " of " +
-              std::to_string(result.sessions) + " sessions.\n" +
-              (result.counterexample ? failureFeedback(*result.counterexample, summary.feedback)
-                                     : std::string());
-    else
-      text += "It passes all " + std::to_string(result.sessions) + " sessions that try it.\n";
-    out << separator << "    {\"name\": " << jsonString(behaviourId(behaviour))
-        << ", \"score\": " << formatScore(result.mark())
-        << ", \"max_score\": " << formatScore(result.weight) << ", \"status\": \""
-        << (result.passed ? "passed" : "failed") << "\", \"visibility\": \""
-        << summary.testVisibility << "\""
-        << ", \"output\": " << jsonString(text) << "}";
-    separator = ",\n";
-  }
-  out << "\n  ]\n}\n";
 }

@@ -64,6 +64,10 @@ std::string failureFeedback(const Counterexample& example, Feedback feedback);
 std::string failureShown(const Counterexample& example, Feedback feedback);
 // The first lines of a failing run's standard error, quoted; "" when none.
 std::string errorsQuoted(const Counterexample& example);
+// Whether a program could not run at all (error, compile-error).
+bool neverRan(const ProgramVerdict& verdict);
+// Its score out of its most, as in "13/15".
+std::string scoreOf(const ProgramVerdict& verdict);
 // The failed behaviours' ids, separated by spaces.
 std::string failedBehaviours(const ProgramVerdict& verdict);
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "Quoting.h"
-#include "reports/JsonReader.h"
+#include "reports/Json.h"
 #include "reports/Report.h"
 #include "sessions/Behaviours.h"
 
@@ -59,6 +59,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "0\n\n1\n3 4\n 2\n5\r\n6\n9\n",
                    {"create", "empty-test+layout", "insert+layout", "full-test+layout",
                     "print-queue+layout", "print-array", "end"}},
+        // A blank as the very first byte of a round, and of the session.
+        RoundsCase{"BlankFirst",
+                   " 0\n3 4\n\t1\n9\n",
+                   {"create+layout", "insert+layout", "empty-test+layout", "end"}},
         // An insert's line end is the next round's: not a blank line.
         RoundsCase{"AfterAnInsert", "0\n3\n4\n1\n9\n", {"create", "insert", "empty-test", "end"}},
         RoundsCase{"AtOnceTheEnd", "7\n", {"end"}}),
@@ -144,8 +148,8 @@ TEST(Ids, NameEachBehaviourOnceAndBack) {
 TEST(Json, ReadsBackEveryByteThatTheReportsWrite) {
   std::string bytes;
   for (int byte = 0; byte < 256; ++byte) bytes += static_cast<char>(byte);
-  const JsonValue value =
-      parseJson("{\"a\": [1, -2.5e1, true, false, null], \"b\": " + jsonString(bytes) + "}");
+  const JsonValue value = parseJson(
+      "{\"a\": [1, -2.5e1, true, false, null], \"b\": " + jsonText(jsonBytes(bytes)) + "}");
   EXPECT_EQ(value["b"].asString(), bytes);
   const std::vector<JsonValue>& items = value["a"].asArray();
   ASSERT_EQ(items.size(), 5u);

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "JudgeCommand.h"
-#include "reports/JsonReader.h"
+#include "reports/Json.h"
 #include "sessions/Behaviours.h"
 #include "sessions/Probes.h"
 #include "sessions/RoundsRead.h"

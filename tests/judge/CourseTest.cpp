@@ -20,7 +20,7 @@
 
 #include "ChildProcess.h"
 #include "JudgeCommand.h"
-#include "reports/JsonReader.h"
+#include "reports/Json.h"
 #include "sessions/Behaviours.h"
 
 namespace {

@@ -14,7 +14,7 @@
 
 #include "JudgeCommand.h"
 #include "class/Groups.h"
-#include "reports/JsonReader.h"
+#include "reports/Json.h"
 #include "sessions/ReferenceRun.h"
 
 namespace {

@@ -1,5 +1,6 @@
-// Every quoting of the judge's, held against one table of hostile inputs:
-// what a student or a shard may put in a name, an output or an error.
+// Every quoting of the judge's, and the JSON's byte strings, held against
+// one table of hostile inputs: what a student or a shard may put in a
+// name, an output or an error.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "Quoting.h"
+#include "reports/Json.h"
 
 namespace {
 
@@ -16,31 +18,34 @@ struct Hostile {
   std::string bytes;
   std::string terminal;  // visible()
   std::string markup;    // markupEscaped()
+  std::string xml;       // xmlAttributeEscaped()
   std::string csv;       // csvField()
-  std::string json;      // jsonString()
+  std::string json;      // jsonBytes(), as a report writes it
   std::string link;      // linkEncoded()
 };
 
 const Hostile kHostile[] = {
     {"markup", "<img src=x onerror=alert(1)>", "<img src=x onerror=alert(1)>",
-     "&lt;img src=x onerror=alert(1)&gt;", "<img src=x onerror=alert(1)>",
-     "\"<img src=x onerror=alert(1)>\"", "%3Cimg%20src%3Dx%20onerror%3Dalert%281%29%3E"},
-    {"an ampersand", "A&B", "A&B", "A&amp;B", "A&B", "\"A&B\"", "A%26B"},
-    {"quotes", "o\"neil", "o\\\"neil", "o&quot;neil", "\"o\"\"neil\"", "\"o\\\"neil\"", "o%22neil"},
-    {"a comma", "Smith, Anna", "Smith, Anna", "Smith, Anna", "\"Smith, Anna\"", "\"Smith, Anna\"",
-     "Smith%2C%20Anna"},
-    {"a line end", "a\nb", "a\\nb", "a\nb", "\"a\nb\"", "\"a\\nb\"", "a%0Ab"},
-    {"a carriage return", "a\rb", "a\\rb", "a\rb", "\"a\rb\"", "\"a\\u000db\"", "a%0Db"},
-    {"a NUL", std::string("a\0b", 3), "a\\x00b", std::string("a\0b", 3), std::string("a\0b", 3),
-     "\"a\\u0000b\"", "a%00b"},
+     "&lt;img src=x onerror=alert(1)&gt;", "&lt;img src=x onerror=alert(1)&gt;",
+     "<img src=x onerror=alert(1)>", "\"<img src=x onerror=alert(1)>\"",
+     "%3Cimg%20src%3Dx%20onerror%3Dalert%281%29%3E"},
+    {"an ampersand", "A&B", "A&B", "A&amp;B", "A&amp;B", "A&B", "\"A&B\"", "A%26B"},
+    {"quotes", "o\"neil", "o\\\"neil", "o&quot;neil", "o&quot;neil", "\"o\"\"neil\"",
+     "\"o\\\"neil\"", "o%22neil"},
+    {"a comma", "Smith, Anna", "Smith, Anna", "Smith, Anna", "Smith, Anna", "\"Smith, Anna\"",
+     "\"Smith, Anna\"", "Smith%2C%20Anna"},
+    {"a line end", "a\nb", "a\\nb", "a\nb", "a&#10;b", "\"a\nb\"", "\"a\\nb\"", "a%0Ab"},
+    {"a carriage return", "a\rb", "a\\rb", "a\rb", "a?b", "\"a\rb\"", "\"a\\rb\"", "a%0Db"},
+    {"a NUL", std::string("a\0b", 3), "a\\x00b", std::string("a\0b", 3), "a?b",
+     std::string("a\0b", 3), "\"a\\u0000b\"", "a%00b"},
     {"an escape sequence", "\x1b]0;owned\x07\x1b[2J", "\\x1b]0;owned\\x07\\x1b[2J",
-     "\x1b]0;owned\x07\x1b[2J", "\x1b]0;owned\x07\x1b[2J", "\"\\u001b]0;owned\\u0007\\u001b[2J\"",
-     "%1B%5D0%3Bowned%07%1B%5B2J"},
-    {"invalid UTF-8", "\xff\xc3(", "\\xff\\xc3(", "\xff\xc3(", "\xff\xc3(", "\"\\u00ff\\u00c3(\"",
-     "%FF%C3%28"},
-    {"a backslash", "a\\b", "a\\\\b", "a\\b", "a\\b", "\"a\\\\b\"", "a%5Cb"},
+     "\x1b]0;owned\x07\x1b[2J", "?]0;owned??[2J", "\x1b]0;owned\x07\x1b[2J",
+     "\"\\u001b]0;owned\\u0007\\u001b[2J\"", "%1B%5D0%3Bowned%07%1B%5B2J"},
+    {"invalid UTF-8", "\xff\xc3(", "\\xff\\xc3(", "\xff\xc3(", "?\?(", "\xff\xc3(",
+     "\"\\u00ff\\u00c3(\"", "%FF%C3%28"},
+    {"a backslash", "a\\b", "a\\\\b", "a\\b", "a\\b", "a\\b", "\"a\\\\b\"", "a%5Cb"},
     {"formula starts", "=1+1 +2 -3 @A1", "=1+1 +2 -3 @A1", "=1+1 +2 -3 @A1", "=1+1 +2 -3 @A1",
-     "\"=1+1 +2 -3 @A1\"", "%3D1%2B1%20%2B2%20-3%20%40A1"},
+     "=1+1 +2 -3 @A1", "\"=1+1 +2 -3 @A1\"", "%3D1%2B1%20%2B2%20-3%20%40A1"},
 };
 
 void PrintTo(const Hostile& hostile, std::ostream* out) { *out << hostile.what; }
@@ -51,8 +56,9 @@ TEST_P(Quoting, EachPlaceGetsItsOwnEscape) {
   const Hostile& h = GetParam();
   EXPECT_EQ(visible(h.bytes), h.terminal);
   EXPECT_EQ(markupEscaped(h.bytes), h.markup);
+  EXPECT_EQ(xmlAttributeEscaped(h.bytes), h.xml);
   EXPECT_EQ(csvField(h.bytes), h.csv);
-  EXPECT_EQ(jsonString(h.bytes), h.json);
+  EXPECT_EQ(jsonBytes(h.bytes).dump(-1, ' ', true), h.json);
   EXPECT_EQ(linkEncoded(h.bytes), h.link);
 }
 

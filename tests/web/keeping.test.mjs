@@ -7,6 +7,7 @@
 // first; text comes back as it was typed; and every line, and every step
 // the learner moves to, is heard.
 
+import "./deflate-raw.mjs";
 import assert from "node:assert/strict";
 import { copyFileSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";

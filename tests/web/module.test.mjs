@@ -3,7 +3,9 @@
 // what the module tells of each step against tables worked out by hand,
 // and the session in an address.
 
+import "./deflate-raw.mjs";
 import assert from "node:assert/strict";
+import { webcrypto } from "node:crypto";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { before, describe, test } from "node:test";
@@ -438,7 +440,7 @@ describe("the session in the page's address", () => {
   test("a session longer than a link can be gives no link", async () => {
     const noise = new Uint8Array(LONGEST_LINK); // random bytes: they do not deflate
     for (let at = 0; at < noise.length; at += 65536)
-      crypto.getRandomValues(noise.subarray(at, at + 65536));
+      webcrypto.getRandomValues(noise.subarray(at, at + 65536));
     assert.equal(await encodeSession(noise, 0), null);
   });
 });
