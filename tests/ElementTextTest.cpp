@@ -120,6 +120,9 @@ struct RefusalCase {
   std::streamoff taken;  // after the white space
 };
 
+// A case is named by its name in a failure, not by its bytes.
+void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
+
 class ReadRefusal : public testing::TestWithParam<RefusalCase> {};
 
 TEST_P(ReadRefusal, TakesTwoCharactersOrMoreOnlyForDigitsOutOfRange) {

@@ -75,6 +75,9 @@ struct RoundCase {
   const char* rest = "\n9\n";
 };
 
+// A case is named by its name in a failure, not by its bytes.
+void PrintTo(const RoundCase& c, std::ostream* out) { *out << c.name; }
+
 const std::string kFull = "3\n1\n3\n2\n3\n3\n3\n4\n";
 const std::string kOne = "3\n5\n";
 
@@ -126,6 +129,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "Read input:no input is read\n"},
         RoundCase{"Remove", kOne.c_str(), "4\n", RoundOutcome::kRemoved, 4, false, 5, "",
                   ReadFailure::kNone, "5\n"},
+        // The element told is the one removed, the oldest: not the last in.
+        RoundCase{"RemoveFromFull", kFull.c_str(), "4\n", RoundOutcome::kRemoved, 4, false, 1, "",
+                  ReadFailure::kNone, "1\n"},
         RoundCase{"RemoveFromEmpty", "", "4\n", RoundOutcome::kNothingToRemove, 4, false, 0, "",
                   ReadFailure::kNone, "... oura kenh\n"},
         RoundCase{"PrintQueue", kOne.c_str(), "5\n", RoundOutcome::kPrintedInOrder, 5, false, 0, "",

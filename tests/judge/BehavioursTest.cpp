@@ -32,6 +32,9 @@ struct RoundsCase {
   std::vector<std::string> ids;
 };
 
+// A case is named by its name in a failure, not by its bytes.
+void PrintTo(const RoundsCase& c, std::ostream* out) { *out << c.name; }
+
 class Rounds : public testing::TestWithParam<RoundsCase> {};
 
 TEST_P(Rounds, BelongToTheBehaviourTheyTry) {

@@ -39,6 +39,9 @@ struct UsageCase {
   const char* says;
 };
 
+// A case is named by its name in a failure, not by its bytes.
+void PrintTo(const UsageCase& c, std::ostream* out) { *out << c.name; }
+
 class UsageErrors : public testing::TestWithParam<UsageCase> {};
 
 TEST_P(UsageErrors, ExitWithStatus2AndOneLineSayingWhich) {
@@ -186,6 +189,9 @@ struct UnstartableCase {
   mode_t mode;
   const char* says;
 };
+
+// A case is named by its name in a failure, not by its bytes.
+void PrintTo(const UnstartableCase& c, std::ostream* out) { *out << c.name; }
 
 class Unstartable : public testing::TestWithParam<UnstartableCase> {};
 

@@ -703,6 +703,9 @@ struct ShrinkCase {
   const char* smallest;
 };
 
+// A case is named by its name in a failure, not by its bytes.
+void PrintTo(const ShrinkCase& c, std::ostream* out) { *out << c.name; }
+
 class Shrinking : public testing::TestWithParam<ShrinkCase> {};
 
 TEST_P(Shrinking, EndsAtTheSmallestSession) {
