@@ -87,6 +87,41 @@ std::string csvField(std::string_view text) {
   return field + "\"";
 }
 
+std::string spreadsheetCell(std::string_view text) {
+  const bool formula =
+      !text.empty() && std::string_view("=+-@\t\r", 6).find(text[0]) != std::string_view::npos;
+  const bool nul = !text.empty() && text[0] == '\0';
+  return csvField(formula || nul ? "'" + std::string(text) : std::string(text));
+}
+
+std::string jsonCharacters(std::string_view bytes) {
+  std::string utf8;
+  utf8.reserve(bytes.size());
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      utf8 += c;
+    } else {
+      utf8 += static_cast<char>(0xc0 | (byte >> 6));
+      utf8 += static_cast<char>(0x80 | (byte & 0x3f));
+    }
+  }
+  return utf8;
+}
+
+std::string bytesOfJsonCharacters(std::string_view utf8) {
+  std::string bytes;
+  bytes.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    if ((lead == 0xc2 || lead == 0xc3) && i + 1 < utf8.size())
+      bytes += static_cast<char>(((lead & 0x03) << 6) | (utf8[++i] & 0x3f));
+    else
+      bytes += utf8[i];
+  }
+  return bytes;
+}
+
 std::string linkEncoded(std::string_view bytes) {
   std::string link;
   for (const char c : bytes) {

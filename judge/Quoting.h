@@ -32,6 +32,17 @@ std::string xmlAttributeEscaped(std::string_view text);
 // comma, a quote or a line end.
 std::string csvField(std::string_view text);
 
+// A spreadsheet's cell of a CSV row: csvField, after a ' before a text
+// that a spreadsheet would take for a formula (one that starts with = + -
+// @, a tab, a carriage return or NUL), as OWASP advises.
+std::string spreadsheetCell(std::string_view text);
+
+// For a JSON string, a byte a character: byte b becomes the character
+// U+00bb, in UTF-8, which a JSON writer then escapes as \u00bb. And back:
+// a character below U+0100 is that byte; any other keeps its UTF-8.
+std::string jsonCharacters(std::string_view bytes);
+std::string bytesOfJsonCharacters(std::string_view utf8);
+
 // For the page's #input=: letters, digits and - . _ ~ as they are, every
 // other byte as %HH (capitals), as the page's own share.js encodes it.
 std::string linkEncoded(std::string_view bytes);

@@ -2,7 +2,9 @@
 #define WHOLEFILE_H
 
 // Files read and written whole, as the judge's sessions, sources and
-// reports are. A failure throws std::runtime_error naming the file.
+// reports are. A file is written beside itself and then renamed into
+// place, so that a full disk, a signal or a crash leaves the old one
+// whole. A failure throws std::runtime_error naming the file.
 
 #include <string>
 #include <string_view>

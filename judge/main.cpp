@@ -337,8 +337,10 @@ int judgeAndReport(const Options& options) {
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], kRunnerFlag) == 0) return runnerMain(argc, argv);
-  // A program that stops reading must not kill the judge.
+  // A program that stops reading must not kill the judge, nor a report
+  // beyond the file-size limit: that write fails, and the old report stays.
   std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
   // What a run leaves behind when it kills its runner comes to the judge,
   // which kills it.
   adoptOrphans();

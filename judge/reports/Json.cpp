@@ -3,28 +3,14 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "Quoting.h"
+
 namespace {
 
 constexpr int kDeepest = 64;
 
 [[noreturn]] void wrongType(const char* wanted) {
   throw std::runtime_error(std::string("a report's value is not ") + wanted);
-}
-
-// The bytes of a string read back: a character below U+0100 is that byte;
-// any other keeps its UTF-8.
-std::string bytesOf(const std::string& utf8) {
-  std::string bytes;
-  bytes.reserve(utf8.size());
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
-    const auto lead = static_cast<unsigned char>(utf8[i]);
-    if ((lead == 0xc2 || lead == 0xc3) && i + 1 < utf8.size()) {
-      bytes += static_cast<char>(((lead & 0x03) << 6) | (utf8[++i] & 0x3f));
-    } else {
-      bytes += utf8[i];
-    }
-  }
-  return bytes;
 }
 
 JsonValue treeOf(const nlohmann::json& json) {
@@ -49,7 +35,7 @@ JsonValue treeOf(const nlohmann::json& json) {
       break;
     case T::string:
       value.type = JsonValue::Type::kString;
-      value.text = bytesOf(json.get_ref<const std::string&>());
+      value.text = bytesOfJsonCharacters(json.get_ref<const std::string&>());
       break;
     case T::array:
       value.type = JsonValue::Type::kArray;
@@ -67,20 +53,7 @@ JsonValue treeOf(const nlohmann::json& json) {
 
 }  // namespace
 
-Json jsonBytes(std::string_view bytes) {
-  std::string utf8;
-  utf8.reserve(bytes.size());
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x80) {
-      utf8 += c;
-    } else {
-      utf8 += static_cast<char>(0xc0 | (byte >> 6));
-      utf8 += static_cast<char>(0x80 | (byte & 0x3f));
-    }
-  }
-  return Json(std::move(utf8));
-}
+Json jsonBytes(std::string_view bytes) { return Json(jsonCharacters(bytes)); }
 
 Json jsonScore(double score) {
   const double rounded = std::round(score * 100) / 100;

@@ -1,8 +1,10 @@
 #include "reports/Merge.h"
 
 #include <algorithm>
+#include <set>
 #include <stdexcept>
 
+#include "Quoting.h"
 #include "WholeFile.h"
 #include "class/Groups.h"
 #include "reports/Json.h"
@@ -152,6 +154,7 @@ JudgeSummary readJsonReport(const std::string& path) {
 JudgeSummary mergeReports(const std::vector<JudgeSummary>& reports) {
   JudgeSummary merged = reports.front();
   merged.verdicts.clear();
+  std::set<std::string> names;
   for (const JudgeSummary& report : reports) {
     if (report.seed != merged.seed || report.strict != merged.strict ||
         report.sessionCount != merged.sessionCount || report.kinds != merged.kinds ||
@@ -165,6 +168,11 @@ JudgeSummary mergeReports(const std::vector<JudgeSummary>& reports) {
     for (const ProgramVerdict& verdict : report.verdicts) {
       if (!merged.verdicts.empty() && verdict.scored != merged.verdicts.front().scored)
         throw std::runtime_error("some reports mark behaviours (--score) and some do not");
+      // One mark a student: a shard given twice, or a student in two, would
+      // give two rows, and perhaps two marks.
+      if (!names.insert(verdict.name).second)
+        throw std::runtime_error("the reports judge \"" + visible(verdict.name) +
+                                 "\" twice: a report given twice, or a student in two shards");
       merged.verdicts.push_back(verdict);
     }
   }

@@ -289,6 +289,7 @@ void writeJunitReport(std::ostream& out, const JudgeSummary& summary) {
 void writeGradebook(std::ostream& out, const JudgeSummary& summary) {
   out << "student,verdict,score,max_score,failed\n";
   for (const ProgramVerdict& v : summary.verdicts)
-    out << csvField(visible(v.name)) << "," << verdictName(v.verdict) << "," << formatScore(v.score)
-        << "," << formatScore(v.maxScore) << "," << failedBehaviours(v) << "\n";
+    out << spreadsheetCell(visible(v.name)) << "," << verdictName(v.verdict) << ","
+        << formatScore(v.score) << "," << formatScore(v.maxScore) << "," << failedBehaviours(v)
+        << "\n";
 }

@@ -260,6 +260,16 @@ TEST_F(AClassFolder, InThreeShardsMergesToTheSameGradebook) {
   EXPECT_NE(merged.output.find("10 programs, 2 pass, 5 fail, 2 error, 1 compile-error"),
             std::string::npos)
       << merged.output;
+  // A shard given twice would count its students twice: refused, and no
+  // gradebook written.
+  merge[2] = folder_ + "/twice.csv";
+  merge.push_back(merge.back());
+  const Ran twice = judgeCourse(merge);
+  EXPECT_EQ(twice.status, 2);
+  EXPECT_NE(twice.errors.find("twice: a report given twice, or a student in two shards"),
+            std::string::npos)
+      << twice.errors;
+  EXPECT_FALSE(fs::exists(folder_ + "/twice.csv"));
 }
 
 // A student's report takes a name of its own: never the overview's, nor
@@ -283,6 +293,25 @@ TEST(ReportNames, LeaveTheOverviewAndTheWebPageTheirOwn) {
             std::string::npos);
   EXPECT_NE(readAll(folder / "html/TestQueue-2.html").find("<h1>TestQueue: your queue program"),
             std::string::npos);
+}
+
+// A student whose folder's name a spreadsheet would take for a formula
+// gets a row that it keeps as text.
+TEST(Gradebook, KeepsAFormulaOfANameAsText) {
+  const OwnFolder folder;
+  for (const char* student : {"=1+2", "@A1"}) {
+    fs::create_directories(folder / ("class/" + std::string(student)));
+    fs::copy_file(kStudents + "/student_faithful",
+                  folder / ("class/" + std::string(student) + "/queue"));
+  }
+  std::vector<std::string> args = {"--class", folder / "class", "--gradebook",
+                                   folder / "marks.csv"};
+  args.insert(args.end(), std::begin(kSessionOptions), std::end(kSessionOptions));
+  ASSERT_EQ(judgeCourse(args).status, 0);
+  const std::vector<std::string> rows = linesOf(readAll(folder / "marks.csv"));
+  ASSERT_EQ(rows.size(), 3U);
+  EXPECT_EQ(rows[1].rfind("'=1+2,pass,", 0), 0U) << rows[1];
+  EXPECT_EQ(rows[2].rfind("'@A1,pass,", 0), 0U) << rows[2];
 }
 
 TEST_F(AClassFolder, MergeRefusesReportsOfAnotherRun) {

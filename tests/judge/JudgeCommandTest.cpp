@@ -9,7 +9,9 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -317,6 +319,31 @@ TEST(Reports, AFileThatCannotBeWrittenIsRefusedBeforeAnyGrading) {
       << ran.errors;
   EXPECT_EQ(ran.output.find("sessions (seed"), std::string::npos) << "it graded first";
   EXPECT_NE(access(junit.c_str(), F_OK), 0) << "the JUnit file was written all the same";
+}
+
+// A report that cannot be written whole (here, beyond the file-size limit,
+// as on a full disk) leaves the old one as it was, and nothing beside it:
+// the judge fails, with status 2, rather than leave half a report.
+TEST(Reports, AReportCutShortLeavesTheOldOneWhole) {
+  if (access("/usr/bin/prlimit", X_OK) != 0) GTEST_SKIP() << "needs prlimit (util-linux)";
+  const OwnFolder dir;
+  const std::string old = "{\"the old report\": true}\n";
+  std::ofstream(dir / "report.json") << old;
+  // Limits only: the sandbox would copy the runner into a file of its own.
+  ChildProcess child({"/usr/bin/prlimit", "--fsize=8192:unlimited", TESTQUEUE_JUDGE, "--no-sandbox",
+                      "--random", "30", "--score", "--json", dir / "report.json",
+                      kStudents + "/student_fault_full_no_modulo"});
+  child.closeInput();
+  const auto status = child.awaitExit(std::chrono::milliseconds(60000));
+  ASSERT_TRUE(status);
+  EXPECT_EQ(exitCode(*status), 2) << child.errors();
+  EXPECT_NE(child.errors().find("cannot write " + dir / "report.json" + ": File too large"),
+            std::string::npos)
+      << child.errors();
+  std::ifstream kept(dir / "report.json");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), old);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1)
+      << "a temporary file was left beside the report";
 }
 
 // A user that runs many processes already: its runs may still start theirs.

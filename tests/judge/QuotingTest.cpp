@@ -62,6 +62,10 @@ TEST_P(Quoting, EachPlaceGetsItsOwnEscape) {
   EXPECT_EQ(linkEncoded(h.bytes), h.link);
 }
 
+TEST_P(Quoting, AJsonStringGivesBackEveryByte) {
+  EXPECT_EQ(bytesOfJsonCharacters(jsonCharacters(GetParam().bytes)), GetParam().bytes);
+}
+
 TEST_P(Quoting, NoEscapeByteReachesATerminal) {
   for (const char c : visible(GetParam().bytes)) {
     const auto byte = static_cast<unsigned char>(c);
@@ -76,6 +80,23 @@ INSTANTIATE_TEST_SUITE_P(Hostile, Quoting, testing::ValuesIn(kHostile),
                              name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
                            return name;
                          });
+
+// What a spreadsheet would take for a formula is kept text, by a ' before it.
+TEST(SpreadsheetCells, StartNoFormula) {
+  const std::pair<std::string, std::string> cells[] = {
+      {"=1+1", "'=1+1"},
+      {"+1", "'+1"},
+      {"-2", "'-2"},
+      {"@A1", "'@A1"},
+      {"\tx", "'\tx"},
+      {"\r1", "\"'\r1\""},
+      {std::string("\0x", 2), std::string("'\0x", 3)},
+      {"=a,b", "\"'=a,b\""},
+      {"a=1", "a=1"},
+      {"", ""},
+      {"o\"neil", "\"o\"\"neil\""}};
+  for (const auto& [text, cell] : cells) EXPECT_EQ(spreadsheetCell(text), cell) << visible(text);
+}
 
 std::string fromHex(const std::string& hex) {
   std::string bytes;
