@@ -195,10 +195,14 @@ int mergeShards(const Options& options) {
 }
 
 // The class's students, or the programs named; a folder given as a program
-// is one student's: its one program.
-std::vector<Submission> submissionsAsked(const Options& options) {
-  if (!options.classDir.empty())
-    return shardOf(readClassFolder(options.classDir), options.shardIndex, options.shardCount);
+// is one student's: its one program. A class folder's hidden entries are
+// no students, and are named in hidden.
+std::vector<Submission> submissionsAsked(const Options& options, std::vector<std::string>* hidden) {
+  if (!options.classDir.empty()) {
+    ClassEntries entries = readClassFolder(options.classDir);
+    *hidden = std::move(entries.hidden);
+    return shardOf(entries.students, options.shardIndex, options.shardCount);
+  }
   std::vector<Submission> submissions;
   for (const std::string& program : options.programs)
     submissions.push_back(std::filesystem::is_directory(program)
@@ -312,7 +316,8 @@ JudgeSummary summaryOf(const Options& options, const JudgeSettings& settings,
 }
 
 int judgeAndReport(const Options& options) {
-  const std::vector<Submission> submissions = submissionsAsked(options);
+  std::vector<std::string> hidden;
+  const std::vector<Submission> submissions = submissionsAsked(options, &hidden);
   checkOneForGradescope(options, submissions.size());
   std::vector<std::string> teacherMisses;
   const std::vector<Session> sessions = sessionsAsked(options, &teacherMisses);
@@ -329,6 +334,7 @@ int judgeAndReport(const Options& options) {
   summary.verdicts = std::move(judged.verdicts);
   summary.groups = std::move(judged.groups);
   summary.teacherMisses = std::move(teacherMisses);
+  summary.hiddenEntries = std::move(hidden);
   writeReports(options, summary);
   return exitStatus(summary);
 }

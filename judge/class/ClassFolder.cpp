@@ -1,6 +1,7 @@
 #include "class/ClassFolder.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,16 +77,50 @@ Submission readSubmission(const std::string& folder, const std::string& student)
   return submission;
 }
 
-std::vector<Submission> readClassFolder(const std::string& folder) {
-  const auto found = entries(folder);
-  if (!found)
+namespace {
+
+// Why an entry of the class folder that is no folder holds no program: a
+// link is never followed, whether to a folder or nowhere.
+std::string notAFolder(mode_t mode) {
+  const char* what = S_ISLNK(mode)    ? "a symbolic link, which the judge does not follow"
+                     : S_ISREG(mode)  ? "a file"
+                     : S_ISFIFO(mode) ? "a FIFO"
+                     : S_ISSOCK(mode) ? "a socket"
+                     : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
+                                                      : "not a file the judge knows";
+  return std::string("it is ") + what + ", not a folder of the student's work";
+}
+
+}  // namespace
+
+ClassEntries readClassFolder(const std::string& folder) {
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr)
     throw std::runtime_error("cannot read the class folder " + folder + ": " +
                              std::strerror(errno));
-  std::vector<Submission> students;
-  for (const Entry& entry : *found)
-    if (S_ISDIR(entry.mode))
-      students.push_back(readSubmission(folder + "/" + entry.name, entry.name));
-  return students;
+  ClassEntries found;
+  std::vector<Entry> listed;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    if (name[0] == '.') {
+      found.hidden.push_back(name);
+      continue;
+    }
+    struct stat info;
+    listed.push_back({name, fstatat(dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0
+                                ? info.st_mode
+                                : mode_t{0}});
+  }
+  closedir(dir);
+  std::sort(listed.begin(), listed.end(),
+            [](const Entry& a, const Entry& b) { return a.name < b.name; });
+  std::sort(found.hidden.begin(), found.hidden.end());
+  for (const Entry& entry : listed)
+    found.students.push_back(S_ISDIR(entry.mode)
+                                 ? readSubmission(folder + "/" + entry.name, entry.name)
+                                 : Submission{entry.name, "", notAFolder(entry.mode)});
+  return found;
 }
 
 std::vector<Submission> shardOf(const std::vector<Submission>& all, int index, int count) {

@@ -3,7 +3,8 @@
 
 // A class folder: one subfolder a student, named by it, holding the
 // student's program, the one executable file in it, or else its one source
-// file (Build.h). A folder with none or several says so instead.
+// file (Build.h). A folder with none or several says so instead, and so
+// does an entry that is no folder.
 
 #include <string>
 #include <vector>
@@ -17,9 +18,15 @@ struct Submission {
 // The one program in a student's folder, named student.
 Submission readSubmission(const std::string& folder, const std::string& student);
 
-// Every subfolder of folder, in name order. Throws std::runtime_error when
-// folder cannot be read.
-std::vector<Submission> readClassFolder(const std::string& folder);
+// Every entry of a class folder is a student, in name order: a subfolder's
+// program, or, for anything else (a file, a link, a FIFO), why it holds
+// none. Hidden entries (.name) are left out, and named.
+struct ClassEntries {
+  std::vector<Submission> students;
+  std::vector<std::string> hidden;
+};
+// Throws std::runtime_error when folder cannot be read.
+ClassEntries readClassFolder(const std::string& folder);
 
 // The I-th of count equal parts of the class (from 1), whole students each,
 // in name order: students i, i + count, ... would mix alphabets; parts of

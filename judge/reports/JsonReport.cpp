@@ -108,6 +108,8 @@ void writeJsonReport(std::ostream& out, const JudgeSummary& summary) {
   for (const MistakeGroup& group : summary.groups) groups.push_back(groupJson(group));
   Json misses = Json::array();
   for (const std::string& miss : summary.teacherMisses) misses.push_back(jsonBytes(miss));
+  Json hidden = Json::array();
+  for (const std::string& entry : summary.hiddenEntries) hidden.push_back(jsonBytes(entry));
   const Json report = {{"judge", "testqueue-judge"},
                        {"version", TESTQUEUE_VERSION},
                        {"seed", summary.seed},
@@ -122,7 +124,8 @@ void writeJsonReport(std::ostream& out, const JudgeSummary& summary) {
                        {"session_kinds", std::move(kinds)},
                        {"programs", std::move(programs)},
                        {"groups", std::move(groups)},
-                       {"teacher_sessions_miss", std::move(misses)}};
+                       {"teacher_sessions_miss", std::move(misses)},
+                       {"hidden_entries", std::move(hidden)}};
   out << jsonText(report);
 }
 

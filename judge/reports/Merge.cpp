@@ -144,6 +144,9 @@ JudgeSummary readJsonReport(const std::string& path) {
       for (const JsonValue& group : groups->asArray()) summary.groups.push_back(groupFrom(group));
     for (const JsonValue& miss : report["teacher_sessions_miss"].asArray())
       summary.teacherMisses.push_back(miss.asString());
+    if (const JsonValue* hidden = report.find("hidden_entries"))
+      for (const JsonValue& entry : hidden->asArray())
+        summary.hiddenEntries.push_back(entry.asString());
     keepReferences(summary);
     return summary;
   } catch (const std::runtime_error& error) {

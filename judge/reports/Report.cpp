@@ -183,6 +183,11 @@ void writeHumanExplanations(std::ostream& out, const ProgramVerdict& v) {
 }  // namespace
 
 void writeHumanReport(std::ostream& out, const JudgeSummary& summary, bool colour) {
+  if (!summary.hiddenEntries.empty()) {
+    out << "Left out of the class, as hidden:";
+    for (const std::string& entry : summary.hiddenEntries) out << " \"" << visible(entry) << "\"";
+    out << "\n";
+  }
   writeHumanVerdicts(out, summary.verdicts, colour);
   writeHumanTable(out, summary.verdicts, colour);
   for (const ProgramVerdict& v : summary.verdicts) writeHumanExplanations(out, v);

@@ -42,6 +42,7 @@ struct JudgeSummary {
   std::vector<ProgramVerdict> verdicts;
   std::vector<MistakeGroup> groups;        // the mistakes students share, largest first
   std::vector<std::string> teacherMisses;  // what the teacher's sessions never do
+  std::vector<std::string> hiddenEntries;  // the class folder's, left out
   Feedback feedback = Feedback::kFull;
   // When Gradescope shows students each test and its output (--visibility).
   std::string testVisibility = "visible";

@@ -295,6 +295,43 @@ TEST(ReportNames, LeaveTheOverviewAndTheWebPageTheirOwn) {
             std::string::npos);
 }
 
+// Every entry of a class folder is a row: one that is no folder gets an
+// error saying what it is, and a link is never followed, not even to a
+// student's folder. Hidden entries are no students, and the report names
+// them first.
+TEST(ClassFolder, MakesEveryEntryARowAndNamesTheHiddenOnes) {
+  const OwnFolder folder;
+  fs::create_directories(folder / "class/ana");
+  fs::copy_file(kStudents + "/student_faithful", folder / "class/ana/queue");
+  fs::create_directories(folder / "class/.git");
+  writeAll(folder / "class/notes.txt", "not a student\n");
+  fs::create_symlink("nowhere", folder / "class/ghost");
+  fs::create_directory_symlink("ana", folder / "class/copycat");
+  ASSERT_EQ(mkfifo((folder / "class/pipe").c_str(), 0600), 0);
+  std::vector<std::string> args = {"--class", folder / "class", "--gradebook",
+                                   folder / "marks.csv"};
+  args.insert(args.end(), std::begin(kSessionOptions), std::end(kSessionOptions));
+  const Ran ran = judgeCourse(args);
+  EXPECT_EQ(ran.status, 1) << ran.errors;
+  const std::vector<std::string> rows = linesOf(readAll(folder / "marks.csv"));
+  ASSERT_EQ(rows.size(), 6U) << readAll(folder / "marks.csv");
+  EXPECT_EQ(rows[1].rfind("ana,pass,", 0), 0U);
+  for (const char* student : {"copycat", "ghost", "notes.txt", "pipe"})
+    EXPECT_NE(std::find_if(rows.begin(), rows.end(),
+                           [&](const std::string& row) {
+                             return row.rfind(std::string(student) + ",error,", 0) == 0;
+                           }),
+              rows.end())
+        << student;
+  const std::size_t report = ran.output.find("Left out of the class, as hidden: \".git\"\n");
+  EXPECT_NE(report, std::string::npos) << ran.output;
+  EXPECT_LT(report, ran.output.find("pass  ana")) << ran.output;
+  for (const char* said : {"copycat: it is a symbolic link, which the judge does not follow",
+                           "ghost: it is a symbolic link", "notes.txt: it is a file, not a folder",
+                           "pipe: it is a FIFO, not a folder"})
+    EXPECT_NE(ran.output.find(said), std::string::npos) << said << "\n" << ran.output;
+}
+
 // A student whose folder's name a spreadsheet would take for a formula
 // gets a row that it keeps as text.
 TEST(Gradebook, KeepsAFormulaOfANameAsText) {
