@@ -198,7 +198,8 @@ constexpr std::size_t kHelpColumn = 22;
 
 // help, wrapped to 80 columns from kHelpColumn.
 void appendHelp(std::string& text, std::string help) {
-  constexpr std::size_t kColumn = kHelpColumn, kWidth = 80;
+  constexpr std::size_t kColumn = kHelpColumn;
+  constexpr std::size_t kWidth = 80;
   std::size_t column = text.size() - text.rfind('\n') - 1;
   while (!help.empty()) {
     std::size_t cut = help.size();

@@ -256,7 +256,7 @@ std::vector<Session> sessionsAsked(const Options& options,
 
 SandboxPlan sandboxAsked(const Options& options) {
   std::string warning;
-  const SandboxPlan plan = planSandbox(options.sandbox, &warning);
+  SandboxPlan plan = planSandbox(options.sandbox, &warning);
   if (options.requireSandbox && plan.bwrap.empty())
     throw std::runtime_error("refused to judge without the sandbox (--require-sandbox): " +
                              warning);

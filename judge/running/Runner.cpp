@@ -414,7 +414,7 @@ struct RunnerPlace {
 // The runs' folder: the sandbox's own /tmp, or one made here under the
 // folder given (TMPDIR), which leave() removes. For a user of their own,
 // it holds the program's copy, read-only, and their folder, theirs.
-RunnerPlace placeRuns(std::string program, bool sandboxed, uid_t uid, std::string folder) {
+RunnerPlace placeRuns(std::string program, bool sandboxed, uid_t uid, const std::string& folder) {
   RunnerPlace place{folder, folder, std::move(program), false};
   if (sandboxed) return place;
   // A folder the run's user cannot reach (a private TMPDIR) gives way to /tmp.
@@ -496,7 +496,7 @@ int runnerMain(int argc, char** argv) {
   // (nohup ignores SIGHUP): the runner keeps none but its own SIGPIPE.
   for (int signal = 1; signal < NSIG; ++signal) std::signal(signal, SIG_DFL);
   std::signal(SIGPIPE, SIG_IGN);
-  serveRuns({place.program, sandboxed, place.runs.c_str(), uid, programFd, place.script, cgroup,
-             memoryEvents},
-            place, sandboxed);
+  serveRuns(
+      {place.program, sandboxed, place.runs, uid, programFd, place.script, cgroup, memoryEvents},
+      place, sandboxed);
 }
