@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -99,6 +100,19 @@ void checkSetUp(const SandboxPlan& plan) {
       throw std::runtime_error("cannot make the runs' folders in " + folder +
                                " (TMPDIR, else /tmp): " + std::strerror(errno));
   }
+}
+
+// The users that runs take, from --run-user on, one a worker: bubblewrap
+// maps no user from 2^31 on, so that every sandboxed run would fail.
+void checkRunUsers(const JudgeSettings& settings, const SandboxPlan& plan) {
+  const unsigned first = runUserBase(settings, plan);
+  if (first != 0 && !plan.bwrap.empty() &&
+      static_cast<std::uint64_t>(first) + static_cast<std::uint64_t>(settings.jobs) >
+          static_cast<std::uint64_t>(INT32_MAX) + 1)
+    throw std::runtime_error("--run-user " + std::to_string(first) + " with " +
+                             std::to_string(settings.jobs) +
+                             " jobs: in the sandbox, runs' users must be below 2147483648, "
+                             "the first user bubblewrap cannot map");
 }
 
 void writeFile(const std::string& path, void (*write)(std::ostream&, const JudgeSummary&),
@@ -323,6 +337,7 @@ int judgeAndReport(const Options& options) {
   const std::vector<Session> sessions = sessionsAsked(options, &teacherMisses);
   const SandboxPlan plan = sandboxAsked(options);
   const JudgeSettings settings = settingsAsked(options);
+  checkRunUsers(settings, plan);
   std::cout << "testqueue-judge " << TESTQUEUE_VERSION << ": " << sessions.size()
             << " sessions (seed " << options.seed << (options.strict ? ", strict" : "")
             << "), sandbox: " << (plan.bwrap.empty() ? "limits only" : "bubblewrap") << "\n"

@@ -346,6 +346,24 @@ TEST(Reports, AReportCutShortLeavesTheOldOneWhole) {
       << "a temporary file was left beside the report";
 }
 
+// Runs' users that bubblewrap cannot map are refused before any grading,
+// rather than fail every run.
+TEST(Command, RunUsersBeyondWhatTheSandboxMapsAreRefusedFirst) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root: only root's runs take users of their own";
+  const Ran sandboxed = judge({"--random", "1", kStudents + "/student_faithful"});
+  if (sandboxed.output.find("sandbox: bubblewrap") == std::string::npos)
+    GTEST_SKIP() << "bubblewrap cannot run here";
+  const Ran ran = judge({"--run-user", "2147483647", "--jobs", "2", "--random", "1",
+                         kStudents + "/student_faithful"});
+  EXPECT_EQ(ran.status, 2);
+  EXPECT_NE(ran.errors.find("runs' users must be below 2147483648"), std::string::npos)
+      << ran.errors;
+  EXPECT_EQ(ran.output.find("sessions (seed"), std::string::npos) << "it graded first";
+  const Ran below = judge({"--run-user", "2147483646", "--jobs", "2", "--random", "1",
+                           kStudents + "/student_faithful"});
+  EXPECT_EQ(below.status, 0) << below.errors;
+}
+
 // A user that runs many processes already: its runs may still start theirs.
 // (Root's tests make one: 300 processes of an unused user, then the judge as
 // that user on a correct script that forks for od and python3.)
