@@ -115,6 +115,16 @@ void checkRunUsers(const JudgeSettings& settings, const SandboxPlan& plan) {
                              "the first user bubblewrap cannot map");
 }
 
+// Every compiler that the class's sources need is there.
+void checkCompilers(const std::vector<Submission>& submissions, const BuildSettings& settings) {
+  for (const Submission& submission : submissions) {
+    if (!submission.problem.empty()) continue;
+    if (const auto language = sourceLanguage(submission.program))
+      if (const auto missing = missingCompiler(settings, *language))
+        throw std::runtime_error(*missing);
+  }
+}
+
 void writeFile(const std::string& path, void (*write)(std::ostream&, const JudgeSummary&),
                const JudgeSummary& summary) {
   std::ostringstream text;
@@ -338,6 +348,7 @@ int judgeAndReport(const Options& options) {
   const SandboxPlan plan = sandboxAsked(options);
   const JudgeSettings settings = settingsAsked(options);
   checkRunUsers(settings, plan);
+  checkCompilers(submissions, settings.build);
   std::cout << "testqueue-judge " << TESTQUEUE_VERSION << ": " << sessions.size()
             << " sessions (seed " << options.seed << (options.strict ? ", strict" : "")
             << "), sandbox: " << (plan.bwrap.empty() ? "limits only" : "bubblewrap") << "\n"

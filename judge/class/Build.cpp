@@ -67,6 +67,25 @@ std::optional<SourceLanguage> sourceLanguage(const std::string& path) {
   return std::nullopt;
 }
 
+std::optional<std::string> missingCompiler(const BuildSettings& settings, SourceLanguage language) {
+  if (language != SourceLanguage::kC && language != SourceLanguage::kCxx) return std::nullopt;
+  const bool c = language == SourceLanguage::kC;
+  const std::string& line = c ? settings.cc : settings.cxx;
+  const std::size_t begin = line.find_first_not_of(" \t");
+  const std::string command = begin == std::string::npos
+                                  ? ""
+                                  : line.substr(begin, line.find_first_of(" \t", begin) - begin);
+  const auto runnable = [](const std::string& path) { return access(path.c_str(), X_OK) == 0; };
+  if (!command.empty() && (command.find('/') != std::string::npos
+                               ? runnable(command)
+                               : runnable("/usr/bin/" + command) || runnable("/bin/" + command)))
+    return std::nullopt;
+  return std::string("no ") + (c ? "C" : "C++") + " compiler: " +
+         (command.empty() ? std::string("none is named") : "\"" + command + "\" is not found") +
+         " in /usr/bin or /bin, where the compiler's run looks (" + (c ? "CC" : "CXX") +
+         " names another)";
+}
+
 BuildSettings buildSettingsFromEnvironment() {
   BuildSettings settings;
   settings.cc = environment("CC", settings.cc);

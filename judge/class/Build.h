@@ -26,6 +26,11 @@ struct BuildSettings {
 };
 BuildSettings buildSettingsFromEnvironment();
 
+// Why the compiler for language cannot be run, as a run's PATH
+// (/usr/bin:/bin) finds its first word; nothing when it can. A missing
+// compiler is the teacher's to mend, never a student's compile-error.
+std::optional<std::string> missingCompiler(const BuildSettings& settings, SourceLanguage language);
+
 // The compiler's limits besides its time: the runs' memory, processes and
 // file size, and a program of at most this many bytes.
 constexpr std::size_t kBuiltProgramBytes = std::size_t{64} << 20;

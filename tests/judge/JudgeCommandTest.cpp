@@ -346,6 +346,20 @@ TEST(Reports, AReportCutShortLeavesTheOldOneWhole) {
       << "a temporary file was left beside the report";
 }
 
+// A compiler that is not there is the teacher's to mend: exit status 2
+// before any grading, never a compile-error for every student.
+TEST(Command, AMissingCompilerIsRefusedFirst) {
+  ChildProcess child({"/usr/bin/env", "CC=no-such-cc", TESTQUEUE_JUDGE, "--random", "1",
+                      TESTQUEUE_STUDENT_SOURCE});
+  child.closeInput();
+  const auto status = child.awaitExit(std::chrono::milliseconds(60000));
+  ASSERT_TRUE(status);
+  EXPECT_EQ(exitCode(*status), 2);
+  EXPECT_NE(child.errors().find("no C compiler: \"no-such-cc\" is not found"), std::string::npos)
+      << child.errors();
+  EXPECT_EQ(child.output().find("sessions (seed"), std::string::npos) << "it graded first";
+}
+
 // Runs' users that bubblewrap cannot map are refused before any grading,
 // rather than fail every run.
 TEST(Command, RunUsersBeyondWhatTheSandboxMapsAreRefusedFirst) {
