@@ -55,6 +55,9 @@ class ChildProcess {
   // bounded memory.
   static constexpr std::size_t kMostKept = std::size_t{16} << 20;
 
+  // The child's pid on POSIX, its process handle on Windows.
+  std::intptr_t process() const { return process_; }
+
   const std::string& output() const { return output_; }
   const std::string& errors() const { return errors_; }
 

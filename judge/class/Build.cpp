@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "WholeFile.h"
+#include "class/Leftovers.h"
 #include "running/Orphans.h"
 #include "running/RunnerChannel.h"
 
@@ -96,14 +97,18 @@ BuildSettings buildSettingsFromEnvironment() {
 }
 
 BuildFolder::BuildFolder() {
-  folder_ = environment("TMPDIR", "/tmp") + "/testqueue-judge-builds.XXXXXX";
+  const std::string parent = environment("TMPDIR", "/tmp");
+  sweepLeftBuildFolders(parent, kBuildFolderPrefix);
+  folder_ = parent + "/" + kBuildFolderPrefix + "XXXXXX";
   if (mkdtemp(folder_.data()) == nullptr)
     throw std::runtime_error("cannot make a folder for the programs built in " + folder_);
+  lock_ = holdBuildFolder(folder_);
 }
 
 BuildFolder::~BuildFolder() {
   emptyFolder(folder_.c_str());
   rmdir(folder_.c_str());
+  releaseBuildFolder(lock_);
 }
 
 namespace {

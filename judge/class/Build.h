@@ -42,6 +42,11 @@ struct Built {
   std::string diagnostics;  // the compiler's first lines, when it does not
 };
 
+// The folder of a judge's builds, TMPDIR/testqueue-judge-builds.XXXXXX:
+// removed when the judging ends, or on SIGINT, SIGTERM or SIGHUP; one that
+// a killed judge left is removed by the next (Leftovers.h).
+constexpr const char* kBuildFolderPrefix = "testqueue-judge-builds.";
+
 class BuildFolder {
  public:
   BuildFolder();   // under TMPDIR, else /tmp; throws std::runtime_error when it cannot
@@ -59,6 +64,7 @@ class BuildFolder {
                const std::string& text) const;
 
   std::string folder_;
+  int lock_ = -1;  // held while this judge builds there
 };
 
 #endif

@@ -1,11 +1,14 @@
 // testqueue-judge as a teacher runs it: its command line, its exit status,
 // what it says of programs that cannot run, and its colours.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -14,6 +17,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ChildProcess.h"
@@ -358,6 +362,71 @@ TEST(Command, AMissingCompilerIsRefusedFirst) {
   EXPECT_NE(child.errors().find("no C compiler: \"no-such-cc\" is not found"), std::string::npos)
       << child.errors();
   EXPECT_EQ(child.output().find("sessions (seed"), std::string::npos) << "it graded first";
+}
+
+// The build folders under a TMPDIR of the test's own.
+std::vector<std::string> buildFoldersIn(const std::string& folder) {
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.path().filename().string().rfind("testqueue-judge-builds.", 0) == 0)
+      found.push_back(entry.path().filename().string());
+  return found;
+}
+
+// A judge ended by SIGINT, SIGTERM or SIGHUP while it compiles removes its
+// build folder, with the students' programs in it, before it ends.
+TEST(Leftovers, ASignalWhileCompilingLeavesNoBuildFolder) {
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    const OwnFolder dir;
+    // A compiler that takes its time, so that the signal comes mid-build.
+    ChildProcess child({"/usr/bin/env", "TMPDIR=" + dir.path(), "CC=sh -c 'sleep 60' cc",
+                        TESTQUEUE_JUDGE, "--random", "1", TESTQUEUE_STUDENT_SOURCE});
+    child.closeInput();
+    for (int i = 0; i < 600 && buildFoldersIn(dir.path()).empty(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_FALSE(buildFoldersIn(dir.path()).empty()) << "no build began";
+    kill(static_cast<pid_t>(child.process()), signal);
+    const auto status = child.awaitExit(std::chrono::milliseconds(30000));
+    ASSERT_TRUE(status) << "the judge did not end at signal " << signal;
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == signal) << child.errors();
+    EXPECT_TRUE(buildFoldersIn(dir.path()).empty()) << "signal " << signal;
+  }
+}
+
+// The next judge removes the build folders that a killed judge left (one
+// no judge holds, a minute old), and no other: not one a judge holds, not
+// one just made, not a link, and nothing a link leads to.
+TEST(Leftovers, ALaterJudgeRemovesTheFoldersAKilledOneLeft) {
+  const OwnFolder dir;
+  const auto make = [&](const std::string& name, bool old) {
+    std::filesystem::create_directories(dir / name);
+    std::ofstream(dir / (name + "/student")) << "a student's program\n";
+    if (old) {
+      const timespec times[2] = {{time(nullptr) - 120, 0}, {time(nullptr) - 120, 0}};
+      utimensat(AT_FDCWD, (dir / name).c_str(), times, 0);
+    }
+  };
+  make("testqueue-judge-builds.killed", true);
+  make("testqueue-judge-builds.running", true);
+  make("testqueue-judge-builds.new", false);
+  make("elsewhere", true);
+  std::filesystem::create_directory_symlink("elsewhere", dir / "testqueue-judge-builds.link");
+  const int held = open((dir / "testqueue-judge-builds.running").c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  ChildProcess child({"/usr/bin/env", "TMPDIR=" + dir.path(), TESTQUEUE_JUDGE, "--random", "1",
+                      TESTQUEUE_STUDENT_SOURCE});
+  child.closeInput();
+  const auto status = child.awaitExit(std::chrono::milliseconds(60000));
+  close(held);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(exitCode(*status), 0) << child.errors();
+  std::vector<std::string> left = buildFoldersIn(dir.path());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left,
+            (std::vector<std::string>{"testqueue-judge-builds.link", "testqueue-judge-builds.new",
+                                      "testqueue-judge-builds.running"}));
+  EXPECT_TRUE(std::filesystem::exists(dir / "elsewhere/student"));
 }
 
 // Runs' users that bubblewrap cannot map are refused before any grading,

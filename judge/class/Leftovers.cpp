@@ -1,0 +1,91 @@
+#include "class/Leftovers.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <ctime>
+
+#include "running/RunnerChannel.h"
+
+namespace {
+
+// The folder to remove on a signal, kept where a handler may read it.
+char heldFolder[PATH_MAX];
+volatile sig_atomic_t holding = 0;
+
+// Async-signal-safe: rm, forked and run, removes the folder; then the
+// signal ends the judge as it would have.
+void removeAndEnd(int signal) {
+  if (holding) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      char* const argv[] = {const_cast<char*>("rm"), const_cast<char*>("-rf"),
+                            const_cast<char*>("--"), heldFolder, nullptr};
+      execv("/bin/rm", argv);
+      _exit(127);
+    }
+    if (pid > 0) waitpid(pid, nullptr, 0);
+  }
+  std::signal(signal, SIG_DFL);
+  raise(signal);
+}
+
+void removeOnSignals() {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction now {};
+    // One ignored when the judge started (nohup's SIGHUP) stays ignored.
+    if (sigaction(signal, nullptr, &now) == 0 && now.sa_handler == SIG_IGN) continue;
+    struct sigaction action {};
+    action.sa_handler = removeAndEnd;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+  }
+}
+
+}  // namespace
+
+int holdBuildFolder(const std::string& folder) {
+  const int lock = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (lock >= 0) flock(lock, LOCK_EX);
+  if (folder.size() < sizeof heldFolder) {
+    std::memcpy(heldFolder, folder.c_str(), folder.size() + 1);
+    holding = 1;
+    removeOnSignals();
+  }
+  return lock;
+}
+
+void releaseBuildFolder(int lock) {
+  holding = 0;
+  if (lock >= 0) close(lock);
+}
+
+void sweepLeftBuildFolders(const std::string& parent, const std::string& prefix) {
+  DIR* dir = opendir(parent.c_str());
+  if (dir == nullptr) return;
+  const time_t aMinuteAgo = time(nullptr) - 60;
+  while (const dirent* entry = readdir(dir)) {
+    if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) != 0) continue;
+    struct stat info;
+    if (fstatat(dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISDIR(info.st_mode) || info.st_uid != geteuid() || info.st_mtime > aMinuteAgo)
+      continue;
+    const int lock =
+        openat(dirfd(dir), entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (lock < 0) continue;
+    if (flock(lock, LOCK_EX | LOCK_NB) == 0) {
+      const std::string folder = parent + "/" + entry->d_name;
+      emptyFolder(folder.c_str());
+      rmdir(folder.c_str());
+    }
+    close(lock);
+  }
+  closedir(dir);
+}

@@ -1,0 +1,22 @@
+#ifndef LEFTOVERS_H
+#define LEFTOVERS_H
+
+// What a judge leaves of its builds (the students' programs) when it is
+// ended early. While it runs it holds a lock on its build folder; SIGINT,
+// SIGTERM and SIGHUP remove that folder before the judge ends; and a later
+// judge removes those whose lock no judge holds any more, as a judge
+// killed by SIGKILL leaves them.
+
+#include <string>
+
+// Holds folder as this judge's: locked, and removed on those signals.
+// Returns the lock, for releaseBuildFolder.
+int holdBuildFolder(const std::string& folder);
+void releaseBuildFolder(int lock);
+
+// Removes the folders in parent whose names start with prefix, that are
+// this user's, that no judge holds, and that are older than a minute (one
+// just made may not be held yet). A link is never followed.
+void sweepLeftBuildFolders(const std::string& parent, const std::string& prefix);
+
+#endif
