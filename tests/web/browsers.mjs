@@ -75,6 +75,18 @@ export async function launchChromium() {
   return browser;
 }
 
+// puppeteer sets a viewport with a screen orientation too, which Firefox
+// before 141 (Debian 12's 140 ESR) does not know: there the size is set
+// all the same, and it is waited for.
+async function resized(page, width, height) {
+  try {
+    await page.setViewport({ width, height });
+  } catch (error) {
+    if (!String(error?.message).includes("setScreenOrientationOverride")) throw error;
+    await page.waitForFunction((w, h) => innerWidth === w && innerHeight === h, {}, width, height);
+  }
+}
+
 // A page of a puppeteer browser, behind the common interface.
 function puppeteerPage(page) {
   return {
@@ -87,7 +99,7 @@ function puppeteerPage(page) {
       await page.keyboard.press("Enter");
     },
     evaluate: (fn, ...args) => page.evaluate(fn, ...args),
-    resize: (width, height) => page.setViewport({ width, height }),
+    resize: (width, height) => resized(page, width, height),
     close: () => page.close(),
   };
 }
