@@ -100,9 +100,9 @@ BuildFolder::BuildFolder() {
   const std::string parent = environment("TMPDIR", "/tmp");
   sweepLeftBuildFolders(parent, kBuildFolderPrefix);
   folder_ = parent + "/" + kBuildFolderPrefix + "XXXXXX";
-  if (mkdtemp(folder_.data()) == nullptr)
-    throw std::runtime_error("cannot make a folder for the programs built in " + folder_);
-  lock_ = holdBuildFolder(folder_);
+  if (!makeAndHoldBuildFolder(folder_, &lock_))
+    throw std::runtime_error("cannot make a folder for the programs built in " + folder_ + ": " +
+                             std::strerror(errno));
 }
 
 BuildFolder::~BuildFolder() {

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -21,10 +22,12 @@ char heldFolder[PATH_MAX];
 volatile sig_atomic_t holding = 0;
 
 // Async-signal-safe: rm, forked and run, removes the folder; then the
-// signal ends the judge as it would have.
+// signal ends the judge as it would have. _Fork, unlike fork, runs no
+// fork handlers, which would wait for locks (malloc's) that the
+// interrupted thread may hold.
 void removeAndEnd(int signal) {
   if (holding) {
-    const pid_t pid = fork();
+    const pid_t pid = _Fork();
     if (pid == 0) {
       char* const argv[] = {const_cast<char*>("rm"), const_cast<char*>("-rf"),
                             const_cast<char*>("--"), heldFolder, nullptr};
@@ -51,15 +54,27 @@ void removeOnSignals() {
 
 }  // namespace
 
-int holdBuildFolder(const std::string& folder) {
-  const int lock = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (lock >= 0) flock(lock, LOCK_EX);
-  if (folder.size() < sizeof heldFolder) {
-    std::memcpy(heldFolder, folder.c_str(), folder.size() + 1);
-    holding = 1;
-    removeOnSignals();
+bool makeAndHoldBuildFolder(std::string& pattern, int* lock) {
+  sigset_t ending;
+  sigset_t before;
+  sigemptyset(&ending);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, signal);
+  pthread_sigmask(SIG_BLOCK, &ending, &before);
+  removeOnSignals();
+  *lock = -1;
+  const bool made = mkdtemp(pattern.data()) != nullptr;
+  if (made) {
+    *lock = open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (*lock >= 0) flock(*lock, LOCK_EX);
+    if (pattern.size() < sizeof heldFolder) {
+      std::memcpy(heldFolder, pattern.c_str(), pattern.size() + 1);
+      holding = 1;
+    }
   }
-  return lock;
+  const int error = errno;
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  errno = error;
+  return made;
 }
 
 void releaseBuildFolder(int lock) {

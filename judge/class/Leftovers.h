@@ -9,9 +9,11 @@
 
 #include <string>
 
-// Holds folder as this judge's: locked, and removed on those signals.
-// Returns the lock, for releaseBuildFolder.
-int holdBuildFolder(const std::string& folder);
+// Makes a folder from pattern (mkdtemp's) and holds it as this judge's:
+// locked, and removed on those signals, which wait while it is made so
+// that none comes between. False, with errno, when it cannot be made; lock
+// is then for releaseBuildFolder (-1 when the folder could not be locked).
+bool makeAndHoldBuildFolder(std::string& pattern, int* lock);
 void releaseBuildFolder(int lock);
 
 // Removes the folders in parent whose names start with prefix, that are
