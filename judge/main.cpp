@@ -2,6 +2,7 @@
 // program's own menu, run in-process as the reference.
 
 #include <sched.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -369,6 +370,10 @@ int judgeAndReport(const Options& options) {
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], kRunnerFlag) == 0) return runnerMain(argc, argv);
+  // No program of the judge's user (one run without the sandbox, or the
+  // student's at the same desk) may trace the judge or read its memory,
+  // its environment or its descriptors through /proc.
+  prctl(PR_SET_DUMPABLE, 0);
   // A program that stops reading must not kill the judge, nor a report
   // beyond the file-size limit: that write fails, and the old report stays.
   std::signal(SIGPIPE, SIG_IGN);

@@ -447,6 +447,57 @@ TEST(Command, RunUsersBeyondWhatTheSandboxMapsAreRefusedFirst) {
   EXPECT_EQ(below.status, 0) << below.errors;
 }
 
+// Whether user may run the judge and program: a build in a folder of
+// root's alone (such as /root) is out of another user's reach.
+bool reaches(uid_t user, const std::string& program) {
+  const pid_t probe = fork();
+  if (probe == 0) {
+    const bool can = setgid(user) == 0 && setuid(user) == 0 && access(kJudge.c_str(), X_OK) == 0 &&
+                     access(program.c_str(), R_OK | X_OK) == 0;
+    _exit(can ? 0 : 1);
+  }
+  int reached = 0;
+  waitpid(probe, &reached, 0);
+  return WIFEXITED(reached) && WEXITSTATUS(reached) == 0;
+}
+
+// No program of the judge's own user can trace the judge or read its memory
+// or environment: the judge is not dumpable, so its /proc files are root's.
+TEST(Command, NoProgramOfItsUserCanReadTheJudge) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root: to run the judge as another user";
+  if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs setpriv";
+  const uid_t kUser = userOfThisTest(1);
+  const OwnFolder dir;
+  const std::string sleeper = dir / "sleeper.sh";
+  std::ofstream(sleeper) << "#!/bin/sh\nsleep 5\n";
+  chmod(sleeper.c_str(), 0755);
+  if (!reaches(kUser, sleeper))
+    GTEST_SKIP() << "another user cannot reach the build here (a folder of root's alone?)";
+  const std::string user = std::to_string(kUser);
+  ChildProcess child({"/usr/bin/setpriv", "--reuid", user, "--regid", user, "--clear-groups",
+                      kJudge, "--no-sandbox", "--random", "1", "--no-shrink", sleeper});
+  child.closeInput();
+  // setpriv execs the judge in the same process: wait until it is the judge.
+  const std::string exe = "/proc/" + std::to_string(child.process()) + "/cmdline";
+  std::string cmdline;
+  for (int i = 0; i < 500 && cmdline.find("--no-sandbox") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(milliseconds(10));
+    std::ifstream file(exe);
+    cmdline.assign(std::istreambuf_iterator<char>(file), {});
+  }
+  ASSERT_NE(cmdline.find("--no-sandbox"), std::string::npos) << "the judge did not start";
+  // It makes itself undumpable first thing, so within a moment of its start.
+  const std::string environ = "/proc/" + std::to_string(child.process()) + "/environ";
+  struct stat info {};
+  for (int i = 0; i < 200; ++i) {
+    ASSERT_EQ(stat(environ.c_str(), &info), 0);
+    if (info.st_uid == 0) break;
+    std::this_thread::sleep_for(milliseconds(10));
+  }
+  EXPECT_EQ(info.st_uid, 0U) << "the judge's /proc is its user's: it can be traced and read";
+  kill(static_cast<pid_t>(child.process()), SIGKILL);
+}
+
 // A user that runs many processes already: its runs may still start theirs.
 // (Root's tests make one: 300 processes of an unused user, then the judge as
 // that user on a correct script that forks for od and python3.)
@@ -455,18 +506,7 @@ TEST(Command, AUserWithManyProcessesStillLetsItsRunsFork) {
   if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs setpriv";
   if (access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "no python3 here";
   const uid_t kUser = userOfThisTest(0);
-  // That user must reach the judge and the script: a build in a folder of
-  // root's alone (such as /root) is out of its reach.
-  const pid_t probe = fork();
-  if (probe == 0) {
-    const bool reaches = setgid(kUser) == 0 && setuid(kUser) == 0 &&
-                         access(kJudge.c_str(), X_OK) == 0 &&
-                         access((kStudents + "/faithful_script.sh").c_str(), R_OK | X_OK) == 0;
-    _exit(reaches ? 0 : 1);
-  }
-  int reached = 0;
-  waitpid(probe, &reached, 0);
-  if (!WIFEXITED(reached) || WEXITSTATUS(reached) != 0)
+  if (!reaches(kUser, kStudents + "/faithful_script.sh"))
     GTEST_SKIP() << "another user cannot reach the build here (a folder of root's alone?)";
   std::vector<pid_t> held;
   for (int i = 0; i < 300; ++i) {
