@@ -15,18 +15,26 @@ namespace {
 using K = ArgumentKind;
 constexpr long long kNoBound = 0;
 
+// text as a whole number from least to most; a usage error naming option
+// otherwise. Checked before the option narrows it.
+long long wholeNumber(const std::string& option, const char* text, long long least,
+                      long long most) {
+  char* end = nullptr;
+  errno = 0;
+  const long long value = std::strtoll(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0' || value < least || value > most)
+    usageError(option + " takes a whole number from " + std::to_string(least) + " to " +
+               std::to_string(most));
+  return value;
+}
+
 // --shard I/N: the I-th of N parts.
 void applyShard(Options& options, const Argument& argument) {
   const std::string& shard = argument.text;
   const std::size_t slash = shard.find('/');
   if (slash == std::string::npos) usageError("--shard takes I/N, as in 2/3");
   const auto part = [](const std::string& text, long long most) {
-    char* end = nullptr;
-    errno = 0;
-    const long long value = std::strtoll(text.c_str(), &end, 10);
-    if (errno != 0 || end == text.c_str() || *end != '\0' || value < 1 || value > most)
-      usageError("--shard takes a whole number from 1 to " + std::to_string(most));
-    return static_cast<int>(value);
+    return static_cast<int>(wholeNumber("--shard", text.c_str(), 1, most));
   };
   options.shardCount = part(shard.substr(slash + 1), 100000);
   options.shardIndex = part(shard.substr(0, slash), options.shardCount);
@@ -38,7 +46,7 @@ Feedback feedbackNamed(const std::string& name) {
                              : Feedback::kFull;
 }
 
-const std::vector<OptionSpec> kOptions = {
+const std::vector<OptionRow> kOptions = {
     {"--random", "N", K::kWhole, 0, 10000000, "", "500", "", false, "N random sessions",
      [](Options& o, const Argument& a) { o.random = static_cast<int>(a.whole); }},
     {"--seed", "S", K::kWhole, 0, std::numeric_limits<long long>::max(), "", "20261224", "", false,
@@ -131,23 +139,12 @@ const std::vector<OptionSpec> kOptions = {
      [](Options& o, const Argument& a) { o.visibility = a.text; }},
 };
 
-// A whole number from least to most, checked before the option narrows it.
-long long wholeNumber(const OptionSpec& spec, const char* text) {
-  char* end = nullptr;
-  errno = 0;
-  const long long value = std::strtoll(text, &end, 10);
-  if (errno != 0 || end == text || *end != '\0' || value < spec.least || value > spec.most)
-    usageError(std::string(spec.name) + " takes a whole number from " + std::to_string(spec.least) +
-               " to " + std::to_string(spec.most));
-  return value;
-}
-
 // Seconds, more than 0 and at most an hour, to the millisecond.
-double seconds(const OptionSpec& spec, const char* text) {
+double seconds(const OptionRow& row, const char* text) {
   char* end = nullptr;
   const double value = std::strtod(text, &end);
   if (end == text || *end != '\0' || !(value >= 0.001) || value > 3600)
-    usageError(std::string(spec.name) + " takes seconds, from 0.001 to 3600");
+    usageError(std::string(row.name) + " takes seconds, from 0.001 to 3600");
   return value;
 }
 
@@ -160,20 +157,20 @@ std::string choicesSaid(const std::string& choices) {
   return said;
 }
 
-Argument argumentOf(const OptionSpec& spec, const char* text) {
+Argument argumentOf(const OptionRow& row, const char* text) {
   Argument argument;
   argument.text = text;
-  if (spec.kind == K::kWhole) argument.whole = wholeNumber(spec, text);
-  if (spec.kind == K::kSeconds) argument.seconds = seconds(spec, text);
-  if (spec.kind == K::kChoice &&
-      ("|" + std::string(spec.choices) + "|").find("|" + argument.text + "|") == std::string::npos)
-    usageError(std::string(spec.name) + " takes " + choicesSaid(spec.choices));
+  if (row.kind == K::kWhole) argument.whole = wholeNumber(row.name, text, row.least, row.most);
+  if (row.kind == K::kSeconds) argument.seconds = seconds(row, text);
+  if (row.kind == K::kChoice &&
+      ("|" + std::string(row.choices) + "|").find("|" + argument.text + "|") == std::string::npos)
+    usageError(std::string(row.name) + " takes " + choicesSaid(row.choices));
   return argument;
 }
 
-const OptionSpec* optionNamed(const std::string& name) {
-  for (const OptionSpec& spec : kOptions)
-    if (name == spec.name) return &spec;
+const OptionRow* optionNamed(const std::string& name) {
+  for (const OptionRow& row : kOptions)
+    if (name == row.name) return &row;
   return nullptr;
 }
 
@@ -218,10 +215,10 @@ void appendHelp(std::string& text, std::string help) {
 
 }  // namespace
 
-const std::vector<OptionSpec>& optionTable() { return kOptions; }
+const std::vector<OptionRow>& optionTable() { return kOptions; }
 
-std::string defaultShown(const OptionSpec& spec) {
-  return *spec.defaultText ? spec.defaultText : spec.initial;
+std::string defaultShown(const OptionRow& row) {
+  return *row.defaultText ? row.defaultText : row.initial;
 }
 
 std::string usageText() {
@@ -235,17 +232,17 @@ std::string usageText() {
       "run as scripts. A folder is a student's: the one program in it.\n"
       "\n";
   bool course = false;
-  for (const OptionSpec& spec : kOptions) {
-    if (spec.forCourses && !course) text += "\nFor a course:\n";
-    course = spec.forCourses;
+  for (const OptionRow& row : kOptions) {
+    if (row.forCourses && !course) text += "\nFor a course:\n";
+    course = row.forCourses;
     const std::string name =
-        std::string("  ") + spec.name + (*spec.argument ? " " : "") + spec.argument;
+        std::string("  ") + row.name + (*row.argument ? " " : "") + row.argument;
     text += name + std::string(name.size() < kHelpColumn ? kHelpColumn - name.size() : 2, ' ');
     // A default is never cut from its word: its spaces are kept as \x1f
     // while the help is wrapped.
-    std::string shown = defaultShown(spec);
+    std::string shown = defaultShown(row);
     for (char& c : shown) c = c == ' ' ? '\x1f' : c;
-    appendHelp(text, spec.help + (shown.empty() ? "" : " (default\x1f" + shown + ")"));
+    appendHelp(text, row.help + (shown.empty() ? "" : " (default\x1f" + shown + ")"));
   }
   for (char& c : text) c = c == '\x1f' ? ' ' : c;
   return text +
@@ -256,8 +253,8 @@ std::string usageText() {
 
 Options parseOptions(int argc, char** argv) {
   Options options;
-  for (const OptionSpec& spec : kOptions)
-    if (*spec.initial) spec.apply(options, argumentOf(spec, spec.initial));
+  for (const OptionRow& row : kOptions)
+    if (*row.initial) row.apply(options, argumentOf(row, row.initial));
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
@@ -270,9 +267,9 @@ Options parseOptions(int argc, char** argv) {
     }
     if (arg == "--") {
       for (++i; i < argc; ++i) options.programs.emplace_back(argv[i]);
-    } else if (const OptionSpec* spec = optionNamed(arg)) {
-      if (spec->kind != K::kNone && i + 1 >= argc) usageError(arg + " needs a value");
-      spec->apply(options, spec->kind == K::kNone ? Argument{} : argumentOf(*spec, argv[++i]));
+    } else if (const OptionRow* row = optionNamed(arg)) {
+      if (row->kind != K::kNone && i + 1 >= argc) usageError(arg + " needs a value");
+      row->apply(options, row->kind == K::kNone ? Argument{} : argumentOf(*row, argv[++i]));
     } else if (arg.size() > 1 && arg[0] == '-') {
       usageError("unknown option " + arg);
     } else {

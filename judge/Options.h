@@ -64,7 +64,7 @@ struct Argument {
 };
 
 // One option of the table.
-struct OptionSpec {
+struct OptionRow {
   const char* name;      // "--random"
   const char* argument;  // its name in --help, "N"; "" for a flag
   ArgumentKind kind;
@@ -78,7 +78,7 @@ struct OptionSpec {
 };
 
 // Every option, in the order --help lists them.
-const std::vector<OptionSpec>& optionTable();
+const std::vector<OptionRow>& optionTable();
 
 // The options of a command line. A usage error prints one line and exits
 // with status 2; --help and --version print and exit with status 0.
@@ -88,6 +88,6 @@ Options parseOptions(int argc, char** argv);
 std::string usageText();
 
 // An option's default as --help and the manual say it; "" for none.
-std::string defaultShown(const OptionSpec& spec);
+std::string defaultShown(const OptionRow& row);
 
 #endif

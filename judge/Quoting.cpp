@@ -88,10 +88,9 @@ std::string csvField(std::string_view text) {
 }
 
 std::string spreadsheetCell(std::string_view text) {
-  const bool formula =
-      !text.empty() && std::string_view("=+-@\t\r", 6).find(text[0]) != std::string_view::npos;
-  const bool nul = !text.empty() && text[0] == '\0';
-  return csvField(formula || nul ? "'" + std::string(text) : std::string(text));
+  static constexpr std::string_view kFormulaStarts("=+-@\t\r\0", 7);
+  const bool formula = !text.empty() && kFormulaStarts.find(text[0]) != std::string_view::npos;
+  return csvField(formula ? "'" + std::string(text) : std::string(text));
 }
 
 std::string jsonCharacters(std::string_view bytes) {

@@ -18,23 +18,32 @@ namespace {
 
 struct Entry {
   std::string name;
-  mode_t mode;  // as stat says, through a symbolic link
+  mode_t mode;  // as stat says
 };
 
-// What folder holds, but hidden entries and those stat cannot see, in name
-// order; nothing when folder cannot be read.
-std::optional<std::vector<Entry>> entries(const std::string& folder) {
+// What folder holds, in name order, but hidden entries (.name), which go
+// to hidden when asked for. An entry's mode is stat's with flags (0 when
+// stat cannot see it). Nothing when folder cannot be read.
+std::optional<std::vector<Entry>> entries(const std::string& folder, int flags,
+                                          std::vector<std::string>* hidden = nullptr) {
   DIR* dir = opendir(folder.c_str());
   if (dir == nullptr) return std::nullopt;
   std::vector<Entry> found;
   while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    if (name[0] == '.') {
+      if (hidden != nullptr) hidden->push_back(name);
+      continue;
+    }
     struct stat info;
-    if (entry->d_name[0] != '.' && fstatat(dirfd(dir), entry->d_name, &info, 0) == 0)
-      found.push_back({entry->d_name, info.st_mode});
+    found.push_back(
+        {name, fstatat(dirfd(dir), entry->d_name, &info, flags) == 0 ? info.st_mode : mode_t{0}});
   }
   closedir(dir);
   std::sort(found.begin(), found.end(),
             [](const Entry& a, const Entry& b) { return a.name < b.name; });
+  if (hidden != nullptr) std::sort(hidden->begin(), hidden->end());
   return found;
 }
 
@@ -48,7 +57,7 @@ std::string listed(const std::vector<std::string>& names) {
 
 Submission readSubmission(const std::string& folder, const std::string& student) {
   Submission submission{student, "", ""};
-  const auto found = entries(folder);
+  const auto found = entries(folder, 0);
   if (!found) {
     submission.problem = "its folder cannot be read: " + std::string(std::strerror(errno));
     return submission;
@@ -94,29 +103,12 @@ std::string notAFolder(mode_t mode) {
 }  // namespace
 
 ClassEntries readClassFolder(const std::string& folder) {
-  DIR* dir = opendir(folder.c_str());
-  if (dir == nullptr)
+  ClassEntries found;
+  const auto listed = entries(folder, AT_SYMLINK_NOFOLLOW, &found.hidden);
+  if (!listed)
     throw std::runtime_error("cannot read the class folder " + folder + ": " +
                              std::strerror(errno));
-  ClassEntries found;
-  std::vector<Entry> listed;
-  while (const dirent* entry = readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    if (name[0] == '.') {
-      found.hidden.push_back(name);
-      continue;
-    }
-    struct stat info;
-    listed.push_back({name, fstatat(dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0
-                                ? info.st_mode
-                                : mode_t{0}});
-  }
-  closedir(dir);
-  std::sort(listed.begin(), listed.end(),
-            [](const Entry& a, const Entry& b) { return a.name < b.name; });
-  std::sort(found.hidden.begin(), found.hidden.end());
-  for (const Entry& entry : listed)
+  for (const Entry& entry : *listed)
     found.students.push_back(S_ISDIR(entry.mode)
                                  ? readSubmission(folder + "/" + entry.name, entry.name)
                                  : Submission{entry.name, "", notAFolder(entry.mode)});

@@ -89,33 +89,33 @@ std::string lower(std::string text) {
 
 TEST(OptionTable, AndTheManualPageListTheSameOptions) {
   const auto manual = manualOptions();
-  for (const OptionSpec& spec : optionTable())
-    EXPECT_EQ(manual.count(spec.name), 1U) << spec.name << " is not in the manual page";
+  for (const OptionRow& row : optionTable())
+    EXPECT_EQ(manual.count(row.name), 1U) << row.name << " is not in the manual page";
   for (const auto& [name, entry] : manual) {
     bool known = name == "--help,";
-    for (const OptionSpec& spec : optionTable()) known = known || name == spec.name;
+    for (const OptionRow& row : optionTable()) known = known || name == row.name;
     EXPECT_TRUE(known) << name << " is in the manual page, not in the option table";
   }
 }
 
 TEST(OptionTable, AndTheManualPageGiveEachOptionTheSameArgumentAndDefault) {
   const auto manual = manualOptions();
-  for (const OptionSpec& spec : optionTable()) {
-    const auto entry = manual.find(spec.name);
+  for (const OptionRow& row : optionTable()) {
+    const auto entry = manual.find(row.name);
     if (entry == manual.end()) continue;  // the test above names it
-    const std::string argument = spec.kind == ArgumentKind::kChoice ? spec.choices : spec.argument;
-    EXPECT_EQ(entry->second.argument, lower(argument)) << spec.name;
-    EXPECT_EQ(defaultStated(entry->second.text), defaultStated("(default " + defaultShown(spec)))
-        << spec.name << ": the manual says " << entry->second.text;
+    const std::string argument = row.kind == ArgumentKind::kChoice ? row.choices : row.argument;
+    EXPECT_EQ(entry->second.argument, lower(argument)) << row.name;
+    EXPECT_EQ(defaultStated(entry->second.text), defaultStated("(default " + defaultShown(row)))
+        << row.name << ": the manual says " << entry->second.text;
   }
 }
 
 TEST(OptionTable, MakesTheHelpWithEveryOptionAndItsDefault) {
   const std::string help = usageText();
-  for (const OptionSpec& spec : optionTable()) {
-    EXPECT_NE(help.find(std::string("  ") + spec.name), std::string::npos) << spec.name;
-    if (!defaultShown(spec).empty()) {
-      EXPECT_NE(help.find("(default " + defaultShown(spec) + ")"), std::string::npos) << spec.name;
+  for (const OptionRow& row : optionTable()) {
+    EXPECT_NE(help.find(std::string("  ") + row.name), std::string::npos) << row.name;
+    if (!defaultShown(row).empty()) {
+      EXPECT_NE(help.find("(default " + defaultShown(row) + ")"), std::string::npos) << row.name;
     }
   }
 }
