@@ -469,7 +469,7 @@ std::vector<ProgramVerdict> judgePrograms(const std::vector<std::string>& progra
                                           const SandboxPlan& plan, const JudgeSettings& settings) {
   std::vector<Submission> submissions;
   submissions.reserve(programs.size());
-  for (const std::string& program : programs) submissions.push_back({program, program, ""});
+  for (const std::string& program : programs) submissions.push_back(namedProgram(program));
   return judgeSubmissions(submissions, sessions, plan, settings).verdicts;
 }
 
@@ -524,6 +524,7 @@ class ClassJudging {
   bool failsSameWay(std::size_t p, int worker, Behaviour behaviour, const Counterexample& example);
   bool outOfTime(std::size_t p) const { return clocks_[p].outOfTime(settings_.programTime); }
 
+  const std::vector<Submission>& submissions_;
   const std::vector<Session>& sessions_;
   const JudgeSettings& settings_;
   const int jobs_;
@@ -559,7 +560,8 @@ class ClassJudging {
 ClassJudging::ClassJudging(const std::vector<Submission>& submissions,
                            const std::vector<Session>& sessions, const SandboxPlan& plan,
                            const JudgeSettings& settings)
-    : sessions_(sessions),
+    : submissions_(submissions),
+      sessions_(sessions),
       settings_(settings),
       jobs_(std::max(settings.jobs, 1)),
       users_(runUserBase(settings, plan), jobs_),
@@ -575,7 +577,10 @@ ClassJudging::ClassJudging(const std::vector<Submission>& submissions,
       trustFound_(submissions.size()),
       trusts_(submissions.size()) {
   for (std::size_t p = 0; p < submissions.size(); ++p) {
-    verdicts_[p].program = programs_[p] = submissions[p].program;
+    const Submission& submission = submissions[p];
+    verdicts_[p].program = programs_[p] = submission.folder.empty() || submission.program.empty()
+                                              ? submission.program
+                                              : submission.folder + "/" + submission.program;
     verdicts_[p].name = submissions[p].student;
     if (!submissions[p].problem.empty()) {
       verdicts_[p].verdict = Verdict::Error;
@@ -599,12 +604,14 @@ std::array<std::size_t, kBehaviourCount> ClassJudging::behavioursTriedByAll() {
   return tried;
 }
 
-// Sources are built first, on the workers, as their users; then whatever
-// cannot be started is an error, judged on nothing.
+// Submissions are made first, on the workers, as their users: a
+// student's folder taken in and built, a source named compiled; then
+// whatever cannot be started is an error, judged on nothing.
 void ClassJudging::buildSources() {
   const std::size_t count = verdicts_.size();
   const auto toBuild = [&](std::size_t p) {
-    return verdicts_[p].verdict == Verdict::Pass && sourceLanguage(programs_[p]);
+    return verdicts_[p].verdict == Verdict::Pass &&
+           (!submissions_[p].folder.empty() || submissions_[p].making != Making::kAsHandedIn);
   };
   for (std::size_t p = 0; p < count && !builds_; ++p)
     if (toBuild(p)) builds_.emplace();
@@ -612,9 +619,13 @@ void ClassJudging::buildSources() {
     parallelFor(count, jobs_, [&](std::size_t p, int worker) {
       if (!toBuild(p)) return;
       const Built built =
-          builds_->build(programs_[p], p, settings_.build, runsPlan_, users_.of(worker));
+          builds_->build(submissions_[p], p, settings_.build, runsPlan_, users_.of(worker));
       programs_[p] = built.program;
-      if (built.program.empty()) {
+      verdicts_[p].compileWarnings = built.warnings;
+      if (!built.problem.empty()) {
+        verdicts_[p].verdict = Verdict::Error;
+        verdicts_[p].detail = built.problem;
+      } else if (built.program.empty()) {
         verdicts_[p].verdict = Verdict::CompileError;
         verdicts_[p].detail = "it does not compile";
         verdicts_[p].compileErrors = built.diagnostics;

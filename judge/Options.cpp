@@ -1,6 +1,9 @@
 #include "Options.h"
 
+#include <sys/random.h>
+
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <iostream>
 #include <limits>
@@ -49,9 +52,12 @@ Feedback feedbackNamed(const std::string& name) {
 const std::vector<OptionRow> kOptions = {
     {"--random", "N", K::kWhole, 0, 10000000, "", "500", "", false, "N random sessions",
      [](Options& o, const Argument& a) { o.random = static_cast<int>(a.whole); }},
-    {"--seed", "S", K::kWhole, 0, std::numeric_limits<long long>::max(), "", "20261224", "", false,
-     "their seed; every run prints it",
-     [](Options& o, const Argument& a) { o.seed = static_cast<std::uint64_t>(a.whole); }},
+    {"--seed", "S", K::kWhole, 0, std::numeric_limits<long long>::max(), "", "",
+     "a new one each run", false, "their seed; every run prints it, and --seed S repeats it",
+     [](Options& o, const Argument& a) {
+       o.seed = static_cast<std::uint64_t>(a.whole);
+       o.seedGiven = true;
+     }},
     {"--sessions-dir", "DIR", K::kText, kNoBound, kNoBound, "", "", "", false,
      "your own sessions too: every DIR/*.in (*.out are ignored)",
      [](Options& o, const Argument& a) { o.sessionsDir = a.text; }},
@@ -108,11 +114,18 @@ const std::vector<OptionRow> kOptions = {
      "a behaviour's weight, \"id weight\" a line",
      [](Options& o, const Argument& a) { o.weights = a.text; }},
     {"--class", "DIR", K::kText, kNoBound, kNoBound, "", "", "", true,
-     "each subfolder of DIR is a student, named by it, with one executable file or one "
-     "source file",
+     "each subfolder of DIR is a student, named by it: built with its Makefile or "
+     "CMakeLists.txt, or its one executable file, or its C or C++ sources compiled "
+     "together, or its one script",
      [](Options& o, const Argument& a) { o.classDir = a.text; }},
     {"--shard", "I/N", K::kText, kNoBound, kNoBound, "", "", "", true,
-     "only the I-th of N equal parts of the class", applyShard},
+     "only the I-th of N equal parts of the class, all judged with the same --seed", applyShard},
+    {"--source-mib", "N", K::kWhole, 1, 1024, "", "1", "", true,
+     "the most a student's source file may hold, in MiB",
+     [](Options& o, const Argument& a) { o.sourceMib = static_cast<int>(a.whole); }},
+    {"--submission-mib", "N", K::kWhole, 1, 4096, "", "16", "", true,
+     "the most a student's folder may hold in all, in MiB",
+     [](Options& o, const Argument& a) { o.submissionMib = static_cast<int>(a.whole); }},
     {"--merge", "", K::kNone, kNoBound, kNoBound, "", "", "", true,
      "read the JSON reports given and report them as one run",
      [](Options& o, const Argument&) { o.merge = true; }},
@@ -174,6 +187,15 @@ const OptionRow* optionNamed(const std::string& name) {
   return nullptr;
 }
 
+// A seed no student can know before the run: from the kernel's random
+// bytes, within what --seed takes back.
+std::uint64_t freshSeed() {
+  std::uint64_t seed = 0;
+  if (getrandom(&seed, sizeof seed, 0) != sizeof seed)
+    seed = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  return seed & static_cast<std::uint64_t>(std::numeric_limits<long long>::max());
+}
+
 // What the options must agree on, once all are read.
 void checkTogether(Options& options) {
   if (options.merge) {
@@ -185,6 +207,9 @@ void checkTogether(Options& options) {
     usageError("no PROGRAM to judge");
   }
   if (options.shardCount > 1 && options.classDir.empty()) usageError("--shard divides a --class");
+  if (options.shardCount > 1 && !options.seedGiven)
+    usageError("--shard needs --seed: every shard must judge with the same sessions");
+  if (!options.seedGiven) options.seed = freshSeed();
   options.score = options.score || !options.classDir.empty() || !options.gradebook.empty() ||
                   !options.gradescope.empty() || !options.html.empty() || !options.weights.empty();
   if (options.requireSandbox && !options.sandbox)

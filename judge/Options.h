@@ -17,6 +17,7 @@ struct Options {
   std::vector<std::string> programs;
   int random = 0;
   std::uint64_t seed = 0;
+  bool seedGiven = false;
   std::string sessionsDir;
   bool strict = false;
   double timeoutSeconds = 0;
@@ -38,6 +39,8 @@ struct Options {
   std::string classDir;
   int shardIndex = 1;
   int shardCount = 1;
+  int sourceMib = 0;
+  int submissionMib = 0;
   bool merge = false;
   std::string gradebook;
   std::string gradescope;

@@ -14,6 +14,19 @@
 // printable ASCII as it is, \n \r \t \\ and \" escaped, and \xHH for the
 // rest, so that no escape sequence reaches a terminal.
 std::string visible(std::string_view bytes);
+// The same for a name or a line of words: valid UTF-8 shown as itself
+// (Γιώργος), but for the characters that would change how the text around
+// them shows (C1 controls, direction overrides, invisible ones), which are
+// escaped as their bytes.
+std::string visibleText(std::string_view bytes);
+// A message for the terminal: as visibleText, but quotes and backslashes
+// as they are.
+std::string withoutControls(std::string_view bytes);
+// How long the character text starts with is, when it is a printable one
+// beyond ASCII (as visibleText shows it); else 0.
+std::size_t printableCharacterLength(std::string_view text);
+// The columns text takes, a character a column.
+std::size_t displayWidth(std::string_view text);
 
 // Text quoted for people a line each, "  | " and the line made visible, at
 // most the first most lines.
@@ -37,9 +50,10 @@ std::string csvField(std::string_view text);
 // @, a tab, a carriage return or NUL), as OWASP advises.
 std::string spreadsheetCell(std::string_view text);
 
-// For a JSON string, a byte a character: byte b becomes the character
-// U+00bb, in UTF-8, which a JSON writer then escapes as \u00bb. And back:
-// a character below U+0100 is that byte; any other keeps its UTF-8.
+// For a JSON string, text as it is when it is UTF-8, so that a reader
+// reads the same name; a byte that is not stands as the character U+F7bb
+// (U+F780 to U+F7FF, of the Private Use Area), as do the bytes of those
+// characters themselves. And back, byte for byte.
 std::string jsonCharacters(std::string_view bytes);
 std::string bytesOfJsonCharacters(std::string_view utf8);
 

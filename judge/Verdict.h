@@ -69,6 +69,7 @@ struct ProgramVerdict {
   std::optional<Counterexample> counterexample;
   std::string failedSessionName;  // the first failing session's, when one failed
   std::string compileErrors;      // the compiler's first lines (compile-error)
+  std::string compileWarnings;    // its first lines when it compiled with warnings
   // The index of the first failing session; sessions.size() when none failed.
   std::size_t failedSession = 0;
   // Marks by behaviour (JudgeSettings::score): the weights of the behaviours

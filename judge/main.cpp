@@ -23,6 +23,7 @@
 
 #include "Judge.h"
 #include "Options.h"
+#include "Quoting.h"
 #include "WholeFile.h"
 #include "class/ClassFolder.h"
 #include "reports/HtmlReport.h"
@@ -120,9 +121,7 @@ void checkRunUsers(const JudgeSettings& settings, const SandboxPlan& plan) {
 void checkCompilers(const std::vector<Submission>& submissions, const BuildSettings& settings) {
   for (const Submission& submission : submissions) {
     if (!submission.problem.empty()) continue;
-    if (const auto language = sourceLanguage(submission.program))
-      if (const auto missing = missingCompiler(settings, *language))
-        throw std::runtime_error(*missing);
+    if (const auto missing = missingTool(settings, submission)) throw std::runtime_error(*missing);
   }
 }
 
@@ -146,24 +145,10 @@ std::string webPageToCopy(const Options& options) {
   return "";
 }
 
-// Each verdict's report file: named by its student, or by its program's
-// file, and taken by no other report, nor by the overview or the page.
-std::vector<std::string> reportFileNames(const std::vector<ProgramVerdict>& verdicts) {
-  std::set<std::string> taken = {kOverviewName, kWebPageName};
-  std::vector<std::string> names;
-  for (const ProgramVerdict& verdict : verdicts) {
-    const std::string named = verdict.name.substr(verdict.name.rfind('/') + 1);
-    std::string name = reportFileName(named);
-    for (int n = 2; !taken.insert(name).second; ++n)
-      name = reportFileName(named + "-" + std::to_string(n));
-    names.push_back(name);
-  }
-  return names;
-}
-
 // Every report asked for, from one summary: the judge's own run's or the
 // merged shards'.
-void writeReports(const Options& options, const JudgeSummary& summary) {
+void writeReports(const Options& options, JudgeSummary& summary) {
+  if (!options.html.empty()) summary.reportFiles = reportFileNames(summary.verdicts);
   const char* noColor = std::getenv("NO_COLOR");
   const bool colour = isatty(STDOUT_FILENO) && (noColor == nullptr || *noColor == '\0');
   writeHumanReport(std::cout, summary, colour);
@@ -175,7 +160,7 @@ void writeReports(const Options& options, const JudgeSummary& summary) {
     std::error_code error;
     std::filesystem::create_directories(options.html, error);
     if (error) throw std::runtime_error("cannot make the folder " + options.html);
-    const std::vector<std::string> names = reportFileNames(summary.verdicts);
+    const std::vector<std::string>& names = summary.reportFiles;
     for (std::size_t p = 0; p < names.size(); ++p) {
       std::ostringstream report;
       writeStudentReport(report, summary.verdicts[p], summary.feedback);
@@ -230,9 +215,8 @@ std::vector<Submission> submissionsAsked(const Options& options, std::vector<std
   }
   std::vector<Submission> submissions;
   for (const std::string& program : options.programs)
-    submissions.push_back(std::filesystem::is_directory(program)
-                              ? readSubmission(program, program)
-                              : Submission{program, program, ""});
+    submissions.push_back(std::filesystem::is_directory(program) ? readSubmission(program, program)
+                                                                 : namedProgram(program));
   return submissions;
 }
 
@@ -308,6 +292,8 @@ JudgeSettings settingsAsked(const Options& options) {
   settings.score = options.score;
   if (!options.weights.empty()) settings.weights = readWeights(options.weights);
   settings.build = buildSettingsFromEnvironment();
+  settings.build.intake.sourceBytes = static_cast<std::uint64_t>(options.sourceMib) << 20;
+  settings.build.intake.totalBytes = static_cast<std::uint64_t>(options.submissionMib) << 20;
   return settings;
 }
 
@@ -315,7 +301,7 @@ JudgeSettings settingsAsked(const Options& options) {
 void sayTiming(const std::vector<Submission>& submissions, const JudgeTiming& timing) {
   std::size_t built = 0;
   for (const Submission& submission : submissions)
-    if (submission.problem.empty() && sourceLanguage(submission.program)) ++built;
+    if (submission.problem.empty() && submission.making != Making::kAsHandedIn) ++built;
   if (built > 0)
     std::cout << "built " << built << (built == 1 ? " source" : " sources") << " in "
               << timing.buildMilliseconds << " ms, then judged in " << timing.judgeMilliseconds
@@ -389,7 +375,7 @@ int main(int argc, char** argv) {
     checkWritable("--gradescope", options.gradescope);
     return options.merge ? mergeShards(options) : judgeAndReport(options);
   } catch (const std::exception& error) {
-    std::cerr << "testqueue-judge: " << error.what() << "\n";
+    std::cerr << "testqueue-judge: " << withoutControls(error.what()) << "\n";
     return 2;
   }
 }

@@ -3,6 +3,10 @@
 // ignored.
 
 #include "ConsoleSession.h"
+#include "ReleaseMark.h"
 #include "TestQueueMenu.h"
 
-int main() { return endConsoleSession(runTestMenu(consoleInput(), consoleOutput())); }
+int main() {
+  keepReleaseMark();
+  return endConsoleSession(runTestMenu(consoleInput(), consoleOutput()));
+}

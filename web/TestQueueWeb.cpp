@@ -25,6 +25,7 @@
 #include <string>
 
 #include "MenuRound.h"
+#include "ReleaseMark.h"
 #include "TStoixeioyOuras.h"
 #include "TestQueueMenu.h"
 #include "ch6_QArray1.h"
@@ -335,7 +336,10 @@ EXPORT(tq_outcome_name) const char* tq_outcome_name(std::int32_t outcome) {
   return roundOutcomeName(static_cast<RoundOutcome>(outcome));
 }
 
-EXPORT(tq_session_new) Session* tq_session_new() { return new (std::nothrow) Session; }
+EXPORT(tq_session_new) Session* tq_session_new() {
+  keepReleaseMark();
+  return new (std::nothrow) Session;
+}
 
 // Where Asyncify may keep the paused menu: the pause area's two pointers.
 EXPORT(tq_session_pause_area) PauseArea* tq_session_pause_area(Session* session) {

@@ -1,19 +1,37 @@
 #ifndef CLASSFOLDER_H
 #define CLASSFOLDER_H
 
-// A class folder: one subfolder a student, named by it, holding the
-// student's program, the one executable file in it, or else its one source
-// file (Build.h). A folder with none or several says so instead, and so
-// does an entry that is no folder.
+// A class folder: one subfolder a student, named by it. What a student's
+// folder holds (or the one folder it holds, as a zip unpacks) says how
+// the program is made:
+//   a Makefile or CMakeLists.txt: built with it;
+//   else one executable file: that program as it is;
+//   else C or C++ sources: compiled together;
+//   else one script (*.py, *.sh): run.
+// Only names are looked at here; the files are read once copied (Intake.h).
+// A folder that holds no program says why, and so does an entry that is no
+// folder.
 
 #include <string>
 #include <vector>
 
+enum class Making { kAsHandedIn, kSources, kMake, kCMake };
+
 struct Submission {
   std::string student;  // the subfolder's name
-  std::string program;  // its program or source; empty when there is a problem
+  // The program or script to run, or the source to compile: a path named
+  // by the teacher, or a name inside folder. Empty when there is a problem.
+  std::string program;
   std::string problem;  // why there is no program to judge
+  // The student's folder, copied whole before anything in it is read;
+  // empty for a program named by the teacher.
+  std::string folder;
+  Making making = Making::kAsHandedIn;
+  bool cxx = false;  // kSources: some are C++, so C++ links them
 };
+
+// A program the teacher names, as it is or as its one source.
+Submission namedProgram(const std::string& program);
 
 // The one program in a student's folder, named student.
 Submission readSubmission(const std::string& folder, const std::string& student);

@@ -1,6 +1,9 @@
 #include "reports/HtmlReport.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <set>
 
 #include "Quoting.h"
 #include "sessions/Explain.h"
@@ -164,11 +167,51 @@ void writePageStart(std::ostream& out, const std::string& title) {
 
 std::string reportFileName(const std::string& student) {
   std::string name;
-  for (const char c : student)
-    name +=
-        std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.' ? c : '_';
-  if (name.empty() || name[0] == '.') name.insert(0, "_");
+  for (std::size_t at = 0; at < student.size();) {
+    const std::string_view rest = std::string_view(student).substr(at);
+    const std::size_t length = printableCharacterLength(rest);
+    const auto byte = static_cast<unsigned char>(student[at]);
+    if (length > 0) {
+      name.append(rest.substr(0, length));
+      at += length;
+    } else if (std::isalnum(byte) || byte == '-' || byte == '_' || (byte == '.' && at > 0)) {
+      name += student[at++];
+    } else {
+      appendHex(name += '~', byte);
+      ++at;
+    }
+  }
+  if (name == "index" || name == "TestQueue") {
+    std::string first;
+    appendHex(first += '~', static_cast<unsigned char>(name[0]));
+    name.replace(0, 1, first);
+  }
+  // Within 255 bytes, with ".html": the start, at a character's edge.
+  constexpr std::size_t kLongest = 200;
+  if (name.size() > kLongest) {
+    std::size_t cut = kLongest - 20;
+    while ((static_cast<unsigned char>(name[cut]) & 0xc0) == 0x80) --cut;
+    std::uint64_t hash = 1469598103934665603ULL;  // FNV-1a of the whole name
+    for (const char c : student) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    name.resize(cut);
+    name += "~~";
+    for (int shift = 56; shift >= 0; shift -= 8)
+      appendHex(name, static_cast<unsigned char>(hash >> shift));
+  }
   return name + ".html";
+}
+
+std::vector<std::string> reportFileNames(const std::vector<ProgramVerdict>& verdicts) {
+  std::set<std::string> taken;
+  std::vector<std::string> names;
+  for (const ProgramVerdict& verdict : verdicts) {
+    const std::string named = verdict.name.substr(verdict.name.rfind('/') + 1);
+    std::string name = reportFileName(named);
+    for (int n = 2; !taken.insert(name).second; ++n)
+      name = reportFileName(named + "-" + std::to_string(n));
+    names.push_back(name);
+  }
+  return names;
 }
 
 std::string webPageLink(const std::string& input, std::size_t step) {
@@ -190,6 +233,8 @@ void writeStudentReport(std::ostream& out, const ProgramVerdict& v, Feedback fee
     out << "<p>" << markupEscaped(v.detail) << ".</p>\n";
   if (!v.compileErrors.empty())
     out << "<h2>What the compiler said</h2>\n<pre>" << shown(v.compileErrors) << "</pre>\n";
+  if (!v.compileWarnings.empty() && feedback == Feedback::kFull)
+    out << "<h2>What the compiler warned of</h2>\n<pre>" << shown(v.compileWarnings) << "</pre>\n";
   if (v.scored) {
     out << "<h2>Marks by behaviour</h2>\n<div class=\"table-wrap\"><table>\n"
         << "<thead><tr><th scope=\"col\">Behaviour</th><th scope=\"col\">What it checks</th>"

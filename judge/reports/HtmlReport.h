@@ -31,9 +31,17 @@ void drawSession(std::ostream& out, const Counterexample& example, Feedback feed
 
 void writeStudentReport(std::ostream& out, const ProgramVerdict& verdict, Feedback feedback);
 
-// A file name for a student's report: its letters, digits, '.', '-' and
-// '_' kept, anything else '_', and ".html" after it.
+// A file name for a student's report, one that no other name gives: its
+// ASCII letters, digits, '-', '_' and '.' (but a first one), and its
+// other characters (Γ, é) as they are; any other byte, '~' among them, as
+// ~hh; and ".html" after it. A name that would take the overview's or the
+// web page's gets its first letter as ~hh too. One too long for a file
+// keeps its start, then ~~ and a hash of the whole.
 std::string reportFileName(const std::string& student);
+
+// Each verdict's report file: named by its student, or by its program's
+// file, and taken by no other report (programs named alike get -2, -3).
+std::vector<std::string> reportFileNames(const std::vector<ProgramVerdict>& verdicts);
 
 // The web page's address of a session: the page beside the report, the
 // session's bytes and the step in view in its fragment.

@@ -72,6 +72,7 @@ Json programJson(const ProgramVerdict& v) {
                   {"failed_session",
                    v.failedSessionName.empty() ? Json(nullptr) : jsonBytes(v.failedSessionName)},
                   {"compile_errors", jsonBytes(v.compileErrors)},
+                  {"compile_warnings", jsonBytes(v.compileWarnings)},
                   {"cpu_ms", v.cpuMilliseconds},
                   {"wall_ms", v.wallMilliseconds},
                   {"max_rss_kib", v.maxResidentKib}};
@@ -133,7 +134,7 @@ void writeGradescopeResults(std::ostream& out, const JudgeSummary& summary) {
   const ProgramVerdict& v = summary.verdicts.front();
   std::string output =
       std::string("Verdict: ") + verdictName(v.verdict) + ", score " + scoreOf(v) + ".\n";
-  if (!v.detail.empty() && v.verdict != Verdict::Pass) output += visible(v.detail) + "\n";
+  if (!v.detail.empty() && v.verdict != Verdict::Pass) output += visibleText(v.detail) + "\n";
   if (!v.compileErrors.empty()) output += "The compiler said:\n" + quotedLines(v.compileErrors);
   Json tests = Json::array();
   for (std::size_t b = 0; b < kBehaviourCount; ++b) {

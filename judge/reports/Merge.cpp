@@ -77,6 +77,8 @@ ProgramVerdict verdictFrom(const JsonValue& value) {
   v.detail = value["detail"].asString();
   if (!value["failed_session"].isNull()) v.failedSessionName = value["failed_session"].asString();
   v.compileErrors = value["compile_errors"].asString();
+  if (const JsonValue* warnings = value.find("compile_warnings"))
+    v.compileWarnings = warnings->asString();
   v.cpuMilliseconds = integer(value["cpu_ms"]);
   if (const JsonValue* leftOut = value.find("sessions_left_out"))
     v.sessionsLeftOut = static_cast<std::size_t>(integer(*leftOut));
@@ -174,7 +176,7 @@ JudgeSummary mergeReports(const std::vector<JudgeSummary>& reports) {
       // One mark a student: a shard given twice, or a student in two, would
       // give two rows, and perhaps two marks.
       if (!names.insert(verdict.name).second)
-        throw std::runtime_error("the reports judge \"" + visible(verdict.name) +
+        throw std::runtime_error("the reports judge \"" + visibleText(verdict.name) +
                                  "\" twice: a report given twice, or a student in two shards");
       merged.verdicts.push_back(verdict);
     }

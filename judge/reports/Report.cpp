@@ -38,7 +38,7 @@ void writeHumanGroups(std::ostream& out, const std::vector<MistakeGroup>& groups
     out << "  " << size << (size == 1 ? " student:  " : " students: ") << group.name << "\n    ";
     const char* separator = "";
     for (const std::string& student : group.students) {
-      out << separator << visible(student);
+      out << separator << visibleText(student);
       separator = ", ";
     }
     out << "\n";
@@ -115,13 +115,13 @@ void writeHumanVerdicts(std::ostream& out, const std::vector<ProgramVerdict>& ve
   const char* reset = colour ? "\033[0m" : "";
   for (const ProgramVerdict& v : verdicts) {
     out << (colour ? paint(v.verdict) : "") << verdictName(v.verdict) << reset << "  "
-        << visible(v.name);
+        << visibleText(v.name);
     if (v.verdict == Verdict::Pass)
       out << " (" << v.sessionsRun << " sessions)";
     else if (!v.failedSessionName.empty())
-      out << ": " << v.detail << ", in session " << v.failedSessionName;
+      out << ": " << visibleText(v.detail) << ", in session " << visibleText(v.failedSessionName);
     else
-      out << ": " << v.detail;
+      out << ": " << visibleText(v.detail);
     if (v.scored)
       out << "; score " << scoreOf(v)
           << (failedBehaviours(v).empty() ? "" : ", failed: " + failedBehaviours(v));
@@ -133,22 +133,24 @@ void writeHumanVerdicts(std::ostream& out, const std::vector<ProgramVerdict>& ve
 void writeHumanTable(std::ostream& out, const std::vector<ProgramVerdict>& verdicts, bool colour) {
   const char* reset = colour ? "\033[0m" : "";
   std::size_t width = 7;
-  for (const ProgramVerdict& v : verdicts) width = std::max(width, visible(v.name).size());
+  for (const ProgramVerdict& v : verdicts)
+    width = std::max(width, displayWidth(visibleText(v.name)));
   const bool scored = !verdicts.empty() && verdicts.front().scored;
   out << "\n"
       << std::string("program") << std::string(width - 7 + 2, ' ') << "verdict       sessions"
       << (scored ? "    score" : "") << "  detail\n";
   std::map<Verdict, int> tally;
   for (const ProgramVerdict& v : verdicts) {
-    const std::string name = visible(v.name);
+    const std::string name = visibleText(v.name);
     const std::string verdict = verdictName(v.verdict);
     const std::string runs = std::to_string(v.sessionsRun);
     const std::string score = v.scored ? scoreOf(v) : "";
-    out << name << std::string(width - name.size() + 2, ' ') << (colour ? paint(v.verdict) : "")
-        << verdict << reset << std::string(14 - std::min<std::size_t>(13, verdict.size()), ' ')
+    out << name << std::string(width - displayWidth(name) + 2, ' ')
+        << (colour ? paint(v.verdict) : "") << verdict << reset
+        << std::string(14 - std::min<std::size_t>(13, verdict.size()), ' ')
         << std::string(8 - std::min<std::size_t>(8, runs.size()), ' ') << runs;
     if (scored) out << std::string(9 - std::min<std::size_t>(8, score.size()), ' ') << score;
-    out << "  " << v.detail << "\n";
+    out << "  " << visibleText(v.detail) << "\n";
     ++tally[v.verdict];
   }
   out << verdicts.size() << (verdicts.size() == 1 ? " program" : " programs");
@@ -160,14 +162,17 @@ void writeHumanTable(std::ostream& out, const std::vector<ProgramVerdict>& verdi
 // behaviour's session (or the program's first failing one).
 void writeHumanExplanations(std::ostream& out, const ProgramVerdict& v) {
   if (v.verdict == Verdict::CompileError)
-    out << "\n== " << visible(v.name) << ": compile-error, the compiler said\n"
+    out << "\n== " << visibleText(v.name) << ": compile-error, the compiler said\n"
         << quotedLines(v.compileErrors);
+  if (!v.compileWarnings.empty())
+    out << "\n== " << visibleText(v.name) << ": the compiler warned\n"
+        << quotedLines(v.compileWarnings);
   if (v.scored) {
     for (std::size_t b = 0; b < kBehaviourCount; ++b) {
       const BehaviourResult& result = v.behaviours[b];
       if (!result.counterexample) continue;
       const Counterexample& example = *result.counterexample;
-      out << "\n== " << visible(v.name) << ": " << failsIn(static_cast<Behaviour>(b), result)
+      out << "\n== " << visibleText(v.name) << ": " << failsIn(static_cast<Behaviour>(b), result)
           << ", from session " << example.session << shrinkNote(example) << "\n"
           << example.explanation;
     }
@@ -175,7 +180,7 @@ void writeHumanExplanations(std::ostream& out, const ProgramVerdict& v) {
   }
   if (!v.counterexample) return;
   const Counterexample& example = *v.counterexample;
-  out << "\n== " << visible(v.name) << ": " << verdictName(v.verdict) << ", from session "
+  out << "\n== " << visibleText(v.name) << ": " << verdictName(v.verdict) << ", from session "
       << example.session << shrinkNote(example) << "\n"
       << example.explanation;
 }
@@ -185,7 +190,8 @@ void writeHumanExplanations(std::ostream& out, const ProgramVerdict& v) {
 void writeHumanReport(std::ostream& out, const JudgeSummary& summary, bool colour) {
   if (!summary.hiddenEntries.empty()) {
     out << "Left out of the class, as hidden:";
-    for (const std::string& entry : summary.hiddenEntries) out << " \"" << visible(entry) << "\"";
+    for (const std::string& entry : summary.hiddenEntries)
+      out << " \"" << visibleText(entry) << "\"";
     out << "\n";
   }
   writeHumanVerdicts(out, summary.verdicts, colour);
@@ -215,7 +221,7 @@ struct JunitSuite {
   std::string error() {
     ++errors;
     return "<error message=\"" +
-           xmlAttributeEscaped(visible(v.detail) +
+           xmlAttributeEscaped(visibleText(v.detail) +
                                (v.compileErrors.empty() ? "" : "\n" + v.compileErrors)) +
            "\" type=\"" + verdictName(v.verdict) + "\"/>";
   }
@@ -292,9 +298,12 @@ void writeJunitReport(std::ostream& out, const JudgeSummary& summary) {
 }
 
 void writeGradebook(std::ostream& out, const JudgeSummary& summary) {
-  out << "student,verdict,score,max_score,failed\n";
-  for (const ProgramVerdict& v : summary.verdicts)
-    out << spreadsheetCell(visible(v.name)) << "," << verdictName(v.verdict) << ","
+  out << "\xef\xbb\xbfstudent,verdict,score,max_score,failed,reason,report\n";
+  for (std::size_t p = 0; p < summary.verdicts.size(); ++p) {
+    const ProgramVerdict& v = summary.verdicts[p];
+    out << spreadsheetCell(visibleText(v.name)) << "," << verdictName(v.verdict) << ","
         << formatScore(v.score) << "," << formatScore(v.maxScore) << "," << failedBehaviours(v)
-        << "\n";
+        << "," << spreadsheetCell(v.verdict == Verdict::Pass ? "" : visibleText(v.detail)) << ","
+        << (p < summary.reportFiles.size() ? spreadsheetCell(summary.reportFiles[p]) : "") << "\n";
+  }
 }

@@ -43,6 +43,8 @@ struct JudgeSummary {
   std::vector<MistakeGroup> groups;        // the mistakes students share, largest first
   std::vector<std::string> teacherMisses;  // what the teacher's sessions never do
   std::vector<std::string> hiddenEntries;  // the class folder's, left out
+  // Each verdict's HTML report, DIR/its file, when --html writes them.
+  std::vector<std::string> reportFiles;
   Feedback feedback = Feedback::kFull;
   // When Gradescope shows students each test and its output (--visibility).
   std::string testVisibility = "visible";
@@ -54,7 +56,9 @@ std::vector<std::pair<SessionKind, std::size_t>> kindsOf(const std::vector<Sessi
 void writeHumanReport(std::ostream& out, const JudgeSummary& summary, bool colour);
 void writeJsonReport(std::ostream& out, const JudgeSummary& summary);
 void writeJunitReport(std::ostream& out, const JudgeSummary& summary);
-// student,verdict,score,max_score,failed: a row each, in the order given.
+// student,verdict,score,max_score,failed,reason,report: a row each, in the
+// order given, after a UTF-8 byte-order mark (so that a spreadsheet reads
+// the names as UTF-8).
 void writeGradebook(std::ostream& out, const JudgeSummary& summary);
 // Gradescope's results.json for the one program judged.
 void writeGradescopeResults(std::ostream& out, const JudgeSummary& summary);

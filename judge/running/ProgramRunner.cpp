@@ -24,6 +24,7 @@
 #include <thread>
 
 #include "running/Orphans.h"
+#include "running/ReleaseMarkScan.h"
 #include "running/RunnerChannel.h"
 
 namespace {
@@ -216,10 +217,24 @@ std::optional<std::string> refusedInterpreter(const std::string& program,
     return std::string("has a #! line that names no interpreter");
   const std::string& path = shebang->path;
   const std::string& name = shebang->name;
-  if (isKnownInterpreter(baseName(name)) ||
-      std::find(allowed.begin(), allowed.end(), path) != allowed.end() ||
-      std::find(allowed.begin(), allowed.end(), name) != allowed.end())
-    return std::nullopt;
+  const bool named = std::find(allowed.begin(), allowed.end(), path) != allowed.end() ||
+                     std::find(allowed.begin(), allowed.end(), name) != allowed.end();
+  // The system's own, never a file a student could have put in place; and
+  // never the reference, wherever it lies.
+  auto interpreter = interpreterOf(program);
+  if (interpreter) {
+    char* real = realpath(interpreter->c_str(), nullptr);
+    if (real != nullptr) interpreter = std::string(real);  // else none: it cannot start
+    std::free(real);
+  }
+  if (!named && !(interpreter && inSystemFolders(*interpreter)))
+    return "has a #! line that names " + path +
+           ", which is not the system's own interpreter (under /usr, /bin or /lib); "
+           "--interpreter PATH allows another";
+  if (interpreter && fileHoldsReleaseMark(*interpreter))
+    return "hands in the reference: its #! line names " + *interpreter +
+           ", which holds TestQueue's release mark";
+  if (isKnownInterpreter(baseName(name)) || named) return std::nullopt;
   std::string known;
   for (const char* each : kInterpreters) known += (known.empty() ? "" : ", ") + std::string(each);
   return "has a #! line that names " + (name == baseName(path) ? path : name) +

@@ -230,7 +230,8 @@ TEST(SideBySide, TwoJudgesWithoutTheSandboxGiveOneJudgesVerdicts) {
   makeClass(dir);
   const auto args = [&](const std::string& json) {
     return std::vector<std::string>{TESTQUEUE_JUDGE, "--no-sandbox", "--random", "60",
-                                    "--json",        json,           "--class",  dir / "class"};
+                                    "--seed",        "20261224",     "--json",   json,
+                                    "--class",       dir / "class"};
   };
   ChildProcess alone(args(dir / "alone.json"));
   alone.closeInput();

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -25,14 +26,32 @@ struct Ran {
   std::string errors;
 };
 
-inline Ran judge(std::vector<std::string> args,
-                 ChildProcess::Console console = ChildProcess::Console::Pipes,
-                 std::chrono::milliseconds timeout = std::chrono::milliseconds(60000)) {
+// The judge run with exactly args: with no --seed, its sessions are new
+// each run.
+inline Ran judgeAsGiven(std::vector<std::string> args,
+                        ChildProcess::Console console = ChildProcess::Console::Pipes,
+                        std::chrono::milliseconds timeout = std::chrono::milliseconds(60000)) {
   args.insert(args.begin(), TESTQUEUE_JUDGE);
   ChildProcess child(args, console);
   child.closeInput();
   const auto status = child.awaitExit(timeout);
   return {status ? exitCode(*status) : -1, child.output(), child.errors()};
+}
+
+// The seed of the tests' sessions, so that a test sees the same ones each
+// time it runs.
+constexpr const char* kTestSeed = "20261224";
+
+// The judge on the tests' seed, unless args give one (or need none).
+inline Ran judge(std::vector<std::string> args,
+                 ChildProcess::Console console = ChildProcess::Console::Pipes,
+                 std::chrono::milliseconds timeout = std::chrono::milliseconds(60000)) {
+  const auto has = [&](const char* flag) {
+    return std::find(args.begin(), args.end(), flag) != args.end();
+  };
+  if (!has("--seed") && !has("--merge") && !has("--help") && !has("--version"))
+    args.insert(args.begin(), {"--seed", kTestSeed});
+  return judgeAsGiven(std::move(args), console, timeout);
 }
 
 // A new folder under the tests' temporary folder, removed with all it holds

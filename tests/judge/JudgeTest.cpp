@@ -879,8 +879,8 @@ TEST(Rendering, ReportsStartNoProcessAndRunNothing) {
   settings.jobs = 4;
   std::vector<Submission> students;
   for (const char* name : {"faithful", "fault_full_no_modulo", "fault_front_wraps_to_one"})
-    students.push_back({name, student(name), ""});
-  students.push_back({"nobody", "", "no program"});
+    students.push_back({name, student(name), "", "", Making::kAsHandedIn, false});
+  students.push_back({"nobody", "", "no program", "", Making::kAsHandedIn, false});
   std::vector<Session> sessions = tourSessions();
   for (Session& session : randomSessions(7, 60)) sessions.push_back(std::move(session));
   JudgeSummary summary;

@@ -196,7 +196,8 @@ Ran judgeClass(const std::vector<std::string>& args) {
   return judge(args, ChildProcess::Console::Pipes, std::chrono::milliseconds(240000));
 }
 
-const std::vector<std::string> kSessionOptions = {"--random", "60", "--timeout", "10"};
+const std::vector<std::string> kSessionOptions = {"--random", "60",        "--seed",
+                                                  "20261224", "--timeout", "10"};
 
 // Each group: its behaviour and its students.
 using Groups = std::vector<std::pair<std::string, std::vector<std::string>>>;

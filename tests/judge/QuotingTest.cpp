@@ -42,7 +42,34 @@ const Hostile kHostile[] = {
      "\x1b]0;owned\x07\x1b[2J", "?]0;owned??[2J", "\x1b]0;owned\x07\x1b[2J",
      "\"\\u001b]0;owned\\u0007\\u001b[2J\"", "%1B%5D0%3Bowned%07%1B%5B2J"},
     {"invalid UTF-8", "\xff\xc3(", "\\xff\\xc3(", "\xff\xc3(", "?\?(", "\xff\xc3(",
-     "\"\\u00ff\\u00c3(\"", "%FF%C3%28"},
+     "\"\\uf7ff\\uf7c3(\"", "%FF%C3%28"},
+    {"a Greek name", "Γιώργος", "Γιώργος", "Γιώργος", "Γιώργος", "Γιώργος",
+     "\"\\u0393\\u03b9\\u03ce\\u03c1\\u03b3\\u03bf\\u03c2\"",
+     "%CE%93%CE%B9%CF%8E%CF%81%CE%B3%CE%BF%CF%82"},
+    {"a character beyond the BMP", "\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80",
+     "\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80", "\"\\ud83d\\ude00\"", "%F0%9F%98%80"},
+    {"a direction override",
+     "a\xe2\x80\xae"
+     "b",
+     "a\\xe2\\x80\\xaeb",
+     "a\xe2\x80\xae"
+     "b",
+     "a?b",
+     "a\xe2\x80\xae"
+     "b",
+     "\"a\\u202eb\"", "a%E2%80%AEb"},
+    {"a C1 control",
+     "a\xc2\x9b"
+     "2J",
+     "a\\xc2\\x9b2J",
+     "a\xc2\x9b"
+     "2J",
+     "a?2J",
+     "a\xc2\x9b"
+     "2J",
+     "\"a\\u009b2J\"", "a%C2%9B2J"},
+    {"what stands for a stray byte", "\xef\x9f\xbf", "\xef\x9f\xbf", "\xef\x9f\xbf", "\xef\x9f\xbf",
+     "\xef\x9f\xbf", "\"\\uf7ef\\uf79f\\uf7bf\"", "%EF%9F%BF"},
     {"a backslash", "a\\b", "a\\\\b", "a\\b", "a\\b", "a\\b", "\"a\\\\b\"", "a%5Cb"},
     {"formula starts", "=1+1 +2 -3 @A1", "=1+1 +2 -3 @A1", "=1+1 +2 -3 @A1", "=1+1 +2 -3 @A1",
      "=1+1 +2 -3 @A1", "\"=1+1 +2 -3 @A1\"", "%3D1%2B1%20%2B2%20-3%20%40A1"},
@@ -54,7 +81,7 @@ class Quoting : public testing::TestWithParam<Hostile> {};
 
 TEST_P(Quoting, EachPlaceGetsItsOwnEscape) {
   const Hostile& h = GetParam();
-  EXPECT_EQ(visible(h.bytes), h.terminal);
+  EXPECT_EQ(visibleText(h.bytes), h.terminal);
   EXPECT_EQ(markupEscaped(h.bytes), h.markup);
   EXPECT_EQ(xmlAttributeEscaped(h.bytes), h.xml);
   EXPECT_EQ(csvField(h.bytes), h.csv);
@@ -66,11 +93,20 @@ TEST_P(Quoting, AJsonStringGivesBackEveryByte) {
   EXPECT_EQ(bytesOfJsonCharacters(jsonCharacters(GetParam().bytes)), GetParam().bytes);
 }
 
+// A program's output is shown byte for byte; a name, as the characters
+// it spells, but never one that a terminal takes for a control.
 TEST_P(Quoting, NoEscapeByteReachesATerminal) {
   for (const char c : visible(GetParam().bytes)) {
     const auto byte = static_cast<unsigned char>(c);
     EXPECT_TRUE(byte >= 0x20 && byte < 0x7f) << "byte " << int(byte);
   }
+  const std::string text = visibleText(GetParam().bytes);
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    EXPECT_TRUE(byte >= 0x20 && byte != 0x7f) << "byte " << int(byte);
+  }
+  EXPECT_EQ(text.find("\xc2\x9b"), std::string::npos);
+  EXPECT_EQ(text.find("\xe2\x80\xae"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Hostile, Quoting, testing::ValuesIn(kHostile),
