@@ -385,11 +385,21 @@ constexpr std::size_t kRunnerDescriptors = kRunnerEventControl - kRunnerSocket +
       close(number);
   }
   close_range(kRunnerEventControl + 1, ~0U, 0);
+  // Nothing of the judge's terminal: bubblewrap would make a terminal on
+  // its standard output the sandbox's /dev/console. Each run gets its own
+  // descriptors from the judge.
+  const int nothing = open("/dev/null", O_RDWR);
+  for (int fd = 0; fd < 3; ++fd)
+    if (nothing >= 0 && nothing != fd) dup2(nothing, fd);
+  if (nothing > 2) close(nothing);
   // bubblewrap as that user: its namespaces are then the user's, whose
   // process limit binds, and nothing in them can signal the judge.
   if (runUser != 0 && (setgroups(0, nullptr) != 0 || setgid(runUser) != 0 || setuid(runUser) != 0))
     _exit(127);
-  execv(argv[0], argv.data());
+  // No environment of the judge's either: a run gets its own three
+  // variables, and an older bubblewrap has no --clearenv.
+  char* const noEnvironment[] = {nullptr};
+  execve(argv[0], argv.data(), noEnvironment);
   _exit(127);
 }
 

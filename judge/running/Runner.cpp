@@ -68,19 +68,9 @@ void sweep(pid_t group, bool sandboxed, uid_t uid) {
   }
 }
 
-// Empties folder when a run may have written to it: adding or removing an
-// entry changes a folder's time, and most runs write nothing. A run that
-// sets the time back leaves its files to its own program's next runs only:
-// the folder is the runner's, and goes with it.
-void emptyFolderIfTouched(const char* folder) {
-  static timespec emptiedAt{};
-  struct stat info;
-  if (stat(folder, &info) == 0 && info.st_mtim.tv_sec == emptiedAt.tv_sec &&
-      info.st_mtim.tv_nsec == emptiedAt.tv_nsec)
-    return;
-  emptyFolder(folder);
-  if (stat(folder, &info) == 0) emptiedAt = info.st_mtim;
-}
+// Empties folder after a run: each run starts with it empty, whatever the
+// last one did to it (a folder's time is the run's to set back, so no
+// sign of a write is trusted). An empty folder costs one read.
 
 // Removes what a run of a user of its own left in the machine's shared
 // temporary folders: what that user owns there, which no one else runs
@@ -360,7 +350,7 @@ bool serveRun(const Runs& runs, const RunRequest& request, const int* fds) {
     sweep(pid, runs.sandboxed, runs.uid);
     report = reportOf(ended, status, usage.cpuInAll(), budget, usage.peakKib(ofFirst));
   }
-  emptyFolderIfTouched(scratch);
+  emptyFolder(scratch);
   if (!runs.sandboxed && runs.uid != 0) removeLeftFiles(runs.uid);
   return !judgeGone && send(kRunnerSocket, &report, sizeof report, MSG_NOSIGNAL) == sizeof report;
 }

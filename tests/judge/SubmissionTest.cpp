@@ -373,4 +373,33 @@ TEST(Names, AreKeptExactAndSafeEverywhere) {
             std::string::npos);
 }
 
+// The faithful script, after lines of a program's own that run first.
+std::string faithfulScriptAfter(const std::string& lines) {
+  std::string script = readAll(std::string(TESTQUEUE_STUDENTS_DIR) + "/faithful_script.sh");
+  return "#!/bin/sh\n" + lines + script.substr(script.find('\n') + 1);
+}
+
+// A run reaches no terminal, not even judged at one, and finds the sandbox
+// as the last run left it in nothing: /tmp is empty at each start, however
+// a run dates it. Each breach is a line on standard error, which fails.
+TEST(Sandbox, AProgramReachesNoTerminalAndStartsWithAnEmptyTmp) {
+  const OwnFolder folder;
+  writeAll(folder / "class/terminal/queue.sh",
+           faithfulScriptAfter("[ -e /dev/console ] && echo console is there >&2\n"
+                               "( echo FORGED > /dev/console ) 2>/dev/null && echo console >&2\n"
+                               "( echo FORGED > /dev/tty ) 2>/dev/null && echo tty >&2\n"),
+           true);
+  writeAll(folder / "class/tmp/queue.sh",
+           faithfulScriptAfter("[ -e /tmp/left ] && echo a file was left >&2\n"
+                               "at=$(stat -c %y /tmp); : > /tmp/left; touch -d \"$at\" /tmp\n"),
+           true);
+  const Ran ran =
+      judge({"--class", folder / "class", "--random", "5", "--no-shrink", "--jobs", "1"},
+            ChildProcess::Console::Terminal);
+  EXPECT_EQ(ran.status, 0) << ran.output;
+  EXPECT_EQ(ran.output.find("FORGED"), std::string::npos) << ran.output;
+  EXPECT_NE(ran.output.find("terminal (6 sessions); score 15/15"), std::string::npos) << ran.output;
+  EXPECT_NE(ran.output.find("tmp (6 sessions); score 15/15"), std::string::npos) << ran.output;
+}
+
 }  // namespace
