@@ -3,8 +3,11 @@
 
 #include <sched.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -52,11 +55,45 @@ void checkWritable(const std::string& option, const std::string& path) {
   const std::string folder = slash == std::string::npos ? "."
                              : slash == 0               ? "/"
                                                         : path.substr(0, slash);
-  const bool writable = access(path.c_str(), F_OK) == 0 ? access(path.c_str(), W_OK) == 0
-                                                        : access(folder.c_str(), W_OK | X_OK) == 0;
+  // A report is written beside itself, then renamed into place: its
+  // folder must take a new file.
+  const bool writable = access(folder.c_str(), W_OK | X_OK) == 0 &&
+                        (access(path.c_str(), F_OK) != 0 || access(path.c_str(), W_OK) == 0);
   if (!writable)
     throw std::runtime_error("cannot write the " + option + " file " + path + ": " +
                              std::strerror(errno));
+}
+
+// The reports' folder, and the page copied into it, are there before any
+// student is judged.
+void checkHtmlReports(const Options& options) {
+  if (options.html.empty()) return;
+  struct stat info;
+  if (stat(options.html.c_str(), &info) == 0) {
+    if (!S_ISDIR(info.st_mode) || access(options.html.c_str(), W_OK | X_OK) != 0)
+      throw std::runtime_error("cannot write the --html reports in " + options.html +
+                               ": it is not a folder this user may write");
+  } else {
+    checkWritable("--html", options.html);
+  }
+  if (!options.webPage.empty() &&
+      (stat(options.webPage.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+       access(options.webPage.c_str(), R_OK) != 0))
+    throw std::runtime_error("cannot read the --web-page " + options.webPage);
+}
+
+// Students' programs are built and kept under TMPDIR: it must let them run.
+void checkBuildsCanRun(const std::vector<Submission>& submissions) {
+  const bool builds = std::any_of(submissions.begin(), submissions.end(), [](const Submission& s) {
+    return s.problem.empty() && (!s.folder.empty() || s.making != Making::kAsHandedIn);
+  });
+  const char* set = std::getenv("TMPDIR");
+  const std::string folder = set != nullptr && *set != '\0' ? set : "/tmp";
+  struct statvfs mount;
+  if (builds && statvfs(folder.c_str(), &mount) == 0 && (mount.f_flag & ST_NOEXEC) != 0)
+    throw std::runtime_error("TMPDIR " + folder +
+                             " is on a file system where no program may run (noexec), and "
+                             "students' programs are built there: set TMPDIR to another");
 }
 
 // The limits every run is held to, in one line, and which of them do not
@@ -336,6 +373,7 @@ int judgeAndReport(const Options& options) {
   const JudgeSettings settings = settingsAsked(options);
   checkRunUsers(settings, plan);
   checkCompilers(submissions, settings.build);
+  checkBuildsCanRun(submissions);
   std::cout << "testqueue-judge " << TESTQUEUE_VERSION << ": " << sessions.size()
             << " sessions (seed " << options.seed << (options.strict ? ", strict" : "")
             << "), sandbox: " << (plan.bwrap.empty() ? "limits only" : "bubblewrap") << "\n"
@@ -373,6 +411,7 @@ int main(int argc, char** argv) {
     checkWritable("--junit", options.junit);
     checkWritable("--gradebook", options.gradebook);
     checkWritable("--gradescope", options.gradescope);
+    checkHtmlReports(options);
     return options.merge ? mergeShards(options) : judgeAndReport(options);
   } catch (const std::exception& error) {
     std::cerr << "testqueue-judge: " << withoutControls(error.what()) << "\n";

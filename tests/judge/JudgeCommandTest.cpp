@@ -364,6 +364,68 @@ TEST(Command, AMissingCompilerIsRefusedFirst) {
   EXPECT_EQ(child.output().find("sessions (seed"), std::string::npos) << "it graded first";
 }
 
+// What the teacher must mend, each refused with exit status 2 before any
+// student is judged: a report's folder that is not there or not a folder,
+// and a web page that is not there.
+struct SetUpFault {
+  const char* name;
+  std::vector<std::string> options;  // with DIR for the test's folder
+  const char* says;
+};
+
+void PrintTo(const SetUpFault& fault, std::ostream* out) { *out << fault.name; }
+
+class SetUpFaults : public testing::TestWithParam<SetUpFault> {};
+
+TEST_P(SetUpFaults, AreRefusedBeforeAnyStudentIsJudged) {
+  const OwnFolder dir;
+  std::ofstream(dir / "a-file") << "not a folder\n";
+  std::vector<std::string> args = {"--random", "1"};
+  for (const std::string& option : GetParam().options)
+    args.push_back(option.rfind("DIR/", 0) == 0 ? dir / option.substr(4) : option);
+  args.push_back(std::string(TESTQUEUE_STUDENTS_DIR) + "/student_faithful");
+  const Ran ran = judge(args);
+  EXPECT_EQ(ran.status, 2) << ran.output << ran.errors;
+  EXPECT_NE(ran.errors.find(GetParam().says), std::string::npos) << ran.errors;
+  EXPECT_EQ(ran.output.find("sessions (seed"), std::string::npos) << "it judged first";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SetUpFaults,
+    testing::Values(
+        SetUpFault{"HtmlInAFile", {"--html", "DIR/a-file"}, "cannot write the --html reports"},
+        SetUpFault{"HtmlInAMissingFolder", {"--html", "DIR/none/html"}, "cannot write the --html"},
+        SetUpFault{"AMissingWebPage",
+                   {"--html", "DIR/html", "--web-page", "DIR/no-page.html"},
+                   "cannot read the --web-page"},
+        SetUpFault{
+            "JsonInAMissingFolder", {"--json", "DIR/none/r.json"}, "cannot write the --json"},
+        SetUpFault{"GradebookInAFile",
+                   {"--gradebook", "DIR/a-file/g.csv"},
+                   "cannot write the --gradebook"}),
+    [](const testing::TestParamInfo<SetUpFault>& info) { return std::string(info.param.name); });
+
+// A TMPDIR where nothing may run would make every student's build fail to
+// start: the teacher's to mend. Its own mount namespace gives the test a
+// noexec TMPDIR; without one, the test cannot run, and says so.
+TEST(Command, ANoexecTmpdirIsRefusedFirst) {
+  const OwnFolder dir;
+  std::filesystem::create_directory(dir / "noexec");
+  ChildProcess child(
+      {"/usr/bin/unshare", "--map-root-user", "--mount", "/bin/sh", "-c",
+       "d=$1; shift; mount -t tmpfs -o noexec tmpfs \"$d\" || exit 99; TMPDIR=$d exec \"$@\"", "sh",
+       dir / "noexec", TESTQUEUE_JUDGE, "--no-sandbox", "--random", "1", TESTQUEUE_STUDENT_SOURCE});
+  child.closeInput();
+  const auto status = child.awaitExit(std::chrono::milliseconds(60000));
+  ASSERT_TRUE(status);
+  if (exitCode(*status) == 99 || child.errors().find("unshare") != std::string::npos)
+    GTEST_SKIP() << "no mount namespace of the test's own here: " << child.errors();
+  EXPECT_EQ(exitCode(*status), 2) << child.output() << child.errors();
+  EXPECT_NE(child.errors().find("where no program may run (noexec)"), std::string::npos)
+      << child.errors();
+  EXPECT_EQ(child.output().find("sessions (seed"), std::string::npos) << "it graded first";
+}
+
 // The build folders under a TMPDIR of the test's own.
 std::vector<std::string> buildFoldersIn(const std::string& folder) {
   std::vector<std::string> found;
