@@ -244,10 +244,12 @@ int mergeShards(const Options& options) {
 // The class's students, or the programs named; a folder given as a program
 // is one student's: its one program. A class folder's hidden entries are
 // no students, and are named in hidden.
-std::vector<Submission> submissionsAsked(const Options& options, std::vector<std::string>* hidden) {
+std::vector<Submission> submissionsAsked(const Options& options, std::vector<std::string>* hidden,
+                                         std::vector<std::string>* classStudents) {
   if (!options.classDir.empty()) {
     ClassEntries entries = readClassFolder(options.classDir);
     *hidden = std::move(entries.hidden);
+    for (const Submission& student : entries.students) classStudents->push_back(student.student);
     return shardOf(entries.students, options.shardIndex, options.shardCount);
   }
   std::vector<Submission> submissions;
@@ -365,7 +367,8 @@ JudgeSummary summaryOf(const Options& options, const JudgeSettings& settings,
 
 int judgeAndReport(const Options& options) {
   std::vector<std::string> hidden;
-  const std::vector<Submission> submissions = submissionsAsked(options, &hidden);
+  std::vector<std::string> classStudents;
+  const std::vector<Submission> submissions = submissionsAsked(options, &hidden, &classStudents);
   checkOneForGradescope(options, submissions.size());
   std::vector<std::string> teacherMisses;
   const std::vector<Session> sessions = sessionsAsked(options, &teacherMisses);
@@ -386,6 +389,10 @@ int judgeAndReport(const Options& options) {
   summary.groups = std::move(judged.groups);
   summary.teacherMisses = std::move(teacherMisses);
   summary.hiddenEntries = std::move(hidden);
+  if (!options.classDir.empty()) {
+    summary.shard = std::to_string(options.shardIndex) + "/" + std::to_string(options.shardCount);
+    summary.classStudents = std::move(classStudents);
+  }
   writeReports(options, summary);
   return exitStatus(summary);
 }

@@ -111,22 +111,28 @@ void writeJsonReport(std::ostream& out, const JudgeSummary& summary) {
   for (const std::string& miss : summary.teacherMisses) misses.push_back(jsonBytes(miss));
   Json hidden = Json::array();
   for (const std::string& entry : summary.hiddenEntries) hidden.push_back(jsonBytes(entry));
-  const Json report = {{"judge", "testqueue-judge"},
-                       {"version", TESTQUEUE_VERSION},
-                       {"seed", summary.seed},
-                       {"strict", summary.strict},
-                       {"sandbox", jsonBytes(summary.sandbox)},
-                       {"limits",
-                        {{"cpu_ms", summary.cpuLimitMilliseconds},
-                         {"wall_ms", summary.wallLimitMilliseconds},
-                         {"program_ms", summary.programLimitMilliseconds},
-                         {"whole_run", summary.wholeRunLimits}}},
-                       {"session_count", summary.sessionCount},
-                       {"session_kinds", std::move(kinds)},
-                       {"programs", std::move(programs)},
-                       {"groups", std::move(groups)},
-                       {"teacher_sessions_miss", std::move(misses)},
-                       {"hidden_entries", std::move(hidden)}};
+  Json report = {{"judge", "testqueue-judge"},
+                 {"version", TESTQUEUE_VERSION},
+                 {"seed", summary.seed},
+                 {"strict", summary.strict},
+                 {"sandbox", jsonBytes(summary.sandbox)},
+                 {"limits",
+                  {{"cpu_ms", summary.cpuLimitMilliseconds},
+                   {"wall_ms", summary.wallLimitMilliseconds},
+                   {"program_ms", summary.programLimitMilliseconds},
+                   {"whole_run", summary.wholeRunLimits}}},
+                 {"session_count", summary.sessionCount},
+                 {"session_kinds", std::move(kinds)},
+                 {"programs", std::move(programs)},
+                 {"groups", std::move(groups)},
+                 {"teacher_sessions_miss", std::move(misses)},
+                 {"hidden_entries", std::move(hidden)}};
+  if (!summary.shard.empty()) {
+    Json students = Json::array();
+    for (const std::string& name : summary.classStudents) students.push_back(jsonBytes(name));
+    report["shard"] = summary.shard;
+    report["class_students"] = std::move(students);
+  }
   out << jsonText(report);
 }
 

@@ -1,6 +1,8 @@
 #include "reports/Merge.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
 #include <set>
 #include <stdexcept>
 
@@ -146,6 +148,11 @@ JudgeSummary readJsonReport(const std::string& path) {
       for (const JsonValue& group : groups->asArray()) summary.groups.push_back(groupFrom(group));
     for (const JsonValue& miss : report["teacher_sessions_miss"].asArray())
       summary.teacherMisses.push_back(miss.asString());
+    if (const JsonValue* shard = report.find("shard")) {
+      summary.shard = shard->asString();
+      for (const JsonValue& name : report["class_students"].asArray())
+        summary.classStudents.push_back(name.asString());
+    }
     if (const JsonValue* hidden = report.find("hidden_entries"))
       for (const JsonValue& entry : hidden->asArray())
         summary.hiddenEntries.push_back(entry.asString());
@@ -156,8 +163,55 @@ JudgeSummary readJsonReport(const std::string& path) {
   }
 }
 
+namespace {
+
+// A shard's "I/N" as its two numbers; nothing when it is not one.
+std::optional<std::pair<long, long>> shardNumbers(const std::string& shard) {
+  const std::size_t slash = shard.find('/');
+  char* end = nullptr;
+  const long index = std::strtol(shard.c_str(), &end, 10);
+  if (slash == std::string::npos || end != shard.c_str() + slash) return std::nullopt;
+  const long count = std::strtol(shard.c_str() + slash + 1, &end, 10);
+  if (*end != '\0' || index < 1 || count < index) return std::nullopt;
+  return std::make_pair(index, count);
+}
+
+// Shards of one class, each once and none missing, when the reports are a
+// class's; reports of programs named, when none is.
+void checkShards(const std::vector<JudgeSummary>& reports) {
+  const JudgeSummary& first = reports.front();
+  for (const JudgeSummary& report : reports)
+    if (report.shard.empty() != first.shard.empty())
+      throw std::runtime_error(
+          "the reports are not of one run: some judge a --class and some do not");
+  if (first.shard.empty()) return;
+  const auto part = shardNumbers(first.shard);
+  if (!part) throw std::runtime_error("a report's shard is not I/N: " + visibleText(first.shard));
+  std::vector<bool> seen(static_cast<std::size_t>(part->second) + 1, false);
+  for (const JudgeSummary& report : reports) {
+    const auto numbers = shardNumbers(report.shard);
+    if (!numbers || numbers->second != part->second)
+      throw std::runtime_error("the reports are not shards of one split: " +
+                               visibleText(first.shard) + " and " + visibleText(report.shard));
+    if (report.classStudents != first.classStudents)
+      throw std::runtime_error("the shards " + first.shard + " and " + report.shard +
+                               " are of different classes: their students differ");
+    if (seen[static_cast<std::size_t>(numbers->first)])
+      throw std::runtime_error("shard " + report.shard + " is given twice");
+    seen[static_cast<std::size_t>(numbers->first)] = true;
+  }
+  for (long index = 1; index <= part->second; ++index)
+    if (!seen[static_cast<std::size_t>(index)])
+      throw std::runtime_error("shard " + std::to_string(index) + "/" +
+                               std::to_string(part->second) + " is missing");
+}
+
+}  // namespace
+
 JudgeSummary mergeReports(const std::vector<JudgeSummary>& reports) {
+  checkShards(reports);
   JudgeSummary merged = reports.front();
+  if (!merged.shard.empty()) merged.shard = "1/1";
   merged.verdicts.clear();
   std::set<std::string> names;
   for (const JudgeSummary& report : reports) {

@@ -14,7 +14,9 @@
 JudgeSummary readJsonReport(const std::string& path);
 
 // The reports as one. Throws std::runtime_error when they are not of one
-// run: another seed, other sessions, or marks by behaviour in some only.
+// run: another seed, other sessions, or marks by behaviour in some only;
+// and for a class's shards, when one is given twice or missing, or the
+// shards disagree on the class's students.
 JudgeSummary mergeReports(const std::vector<JudgeSummary>& reports);
 
 #endif

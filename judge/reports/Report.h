@@ -43,6 +43,11 @@ struct JudgeSummary {
   std::vector<MistakeGroup> groups;        // the mistakes students share, largest first
   std::vector<std::string> teacherMisses;  // what the teacher's sessions never do
   std::vector<std::string> hiddenEntries;  // the class folder's, left out
+  // With --class: which part of the class this run judged, "I/N" (1/1 for
+  // the whole), and the names of the whole class's students, for --merge
+  // to check its shards against.
+  std::string shard;
+  std::vector<std::string> classStudents;
   // Each verdict's HTML report, DIR/its file, when --html writes them.
   std::vector<std::string> reportFiles;
   Feedback feedback = Feedback::kFull;

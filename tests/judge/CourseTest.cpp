@@ -267,16 +267,29 @@ TEST_F(AClassFolder, InThreeShardsMergesToTheSameGradebook) {
   EXPECT_NE(merged.output.find("10 programs, 2 pass, 5 fail, 2 error, 1 compile-error"),
             std::string::npos)
       << merged.output;
-  // A shard given twice would count its students twice: refused, and no
-  // gradebook written.
-  merge[2] = folder_ + "/twice.csv";
-  merge.push_back(merge.back());
-  const Ran twice = judgeCourse(merge);
-  EXPECT_EQ(twice.status, 2);
-  EXPECT_NE(twice.errors.find("twice: a report given twice, or a student in two shards"),
-            std::string::npos)
-      << twice.errors;
-  EXPECT_FALSE(fs::exists(folder_ + "/twice.csv"));
+  // A shard given twice would count its students twice, a missing one
+  // would leave them out, and one of another seed judged them on other
+  // sessions: each refused, and no gradebook written.
+  const std::vector<std::string> shards(merge.end() - 3, merge.end());
+  std::vector<std::string> another = {"--class",  folder_ + "/class",
+                                      "--shard",  "2/3",
+                                      "--json",   folder_ + "/another-seed.json",
+                                      "--random", "60",
+                                      "--seed",   "1"};
+  EXPECT_EQ(judgeCourse(another).status, 1);
+  const std::pair<std::vector<std::string>, const char*> wrong[] = {
+      {{shards[0], shards[1], shards[2], shards[2]}, "shard 3/3 is given twice"},
+      {{shards[0], shards[2]}, "shard 2/3 is missing"},
+      {{shards[0], folder_ + "/another-seed.json", shards[2]}, "their seeds"},
+  };
+  for (const auto& [given, says] : wrong) {
+    std::vector<std::string> args = {"--merge", "--gradebook", folder_ + "/wrong.csv"};
+    args.insert(args.end(), given.begin(), given.end());
+    const Ran refused = judgeCourse(args);
+    EXPECT_EQ(refused.status, 2) << says;
+    EXPECT_NE(refused.errors.find(says), std::string::npos) << refused.errors;
+    EXPECT_FALSE(fs::exists(folder_ + "/wrong.csv")) << says;
+  }
 }
 
 // A student's report takes a name of its own: never the overview's, nor
