@@ -206,7 +206,9 @@ void writeReports(const Options& options, JudgeSummary& summary) {
     std::ostringstream overview;
     writeClassOverview(overview, summary, names);
     writeWholeFile(options.html + "/" + kOverviewName, overview.str());
-    if (const std::string page = webPageToCopy(options); !page.empty()) {
+    // The page shows the reference's answers: only beside reports that do.
+    if (const std::string page = webPageToCopy(options);
+        !page.empty() && options.feedback == Feedback::kFull) {
       std::filesystem::copy_file(page, options.html + "/" + kWebPageName,
                                  std::filesystem::copy_options::overwrite_existing, error);
       if (error)

@@ -117,8 +117,11 @@ void drawSession(std::ostream& out, const Counterexample& example, Feedback feed
   const ReferenceRun& reference = example.reference;
   const Difference& difference = example.difference;
   const bool full = feedback == Feedback::kFull;
-  out << "<p><a href=\"" << markupEscaped(webPageLink(example.input, example.step))
-      << "\">Open this session in the web page</a>, which replays it step by step.</p>\n";
+  // The page replays the session with the reference's answers and shows
+  // the queue's code: a link only where the report shows those itself.
+  if (full)
+    out << "<p><a href=\"" << markupEscaped(webPageLink(example.input, example.step))
+        << "\">Open this session in the web page</a>, which replays it step by step.</p>\n";
   const std::size_t last = std::min(example.step, reference.steps.size());
   for (std::size_t round = 0; round < last; ++round) {
     const ReferenceStep& step = reference.steps[round];

@@ -413,9 +413,10 @@ class Feedback : public testing::Test {
   };
   Reports judgedWith(const std::string& feedback) {
     const std::string at = folder_ + "/" + feedback;
-    std::vector<std::string> args = {"--feedback", feedback,    "--gradescope",
-                                     at + ".json", "--html",    at,
-                                     "--junit",    at + ".xml", source_};
+    writeAll(folder_ + "/page.html", "the web page\n");
+    std::vector<std::string> args = {
+        "--feedback", feedback,    "--gradescope", at + ".json",           "--html", at,
+        "--junit",    at + ".xml", "--web-page",   folder_ + "/page.html", source_};
     args.insert(args.end(), std::begin(kSessionOptions), std::end(kSessionOptions));
     const Ran ran = judgeCourse(args);
     EXPECT_EQ(ran.status, 1) << ran.errors;
@@ -512,6 +513,14 @@ TEST_F(Feedback, ActualShowsTheProgramsOutputButNotWhatWasExpected) {
   EXPECT_NE(actual.results.find("Mh gemath"), std::string::npos);
   EXPECT_EQ(actual.results.find("The reference"), std::string::npos);
   EXPECT_EQ(actual.junit.find("The reference"), std::string::npos);
+  // Nor does anything lead to them: the page, which replays a session with
+  // the reference's answers, is linked and copied at full only.
+  EXPECT_NE(full.html.find("href=\"TestQueue.html#"), std::string::npos);
+  EXPECT_TRUE(fs::exists(folder_ + "/full/TestQueue.html"));
+  for (const char* level : {"actual", "verdict"}) {
+    EXPECT_EQ(judgedWith(level).html.find("TestQueue.html"), std::string::npos) << level;
+    EXPECT_FALSE(fs::exists(folder_ + "/" + level + "/TestQueue.html")) << level;
+  }
 }
 
 // ---- Weights, and marks without a class ----
