@@ -113,8 +113,12 @@ std::string limitsLine(const JudgeSettings& settings, const SandboxPlan& plan) {
     line << "processes not limited (the judge runs as root, and bubblewrap works for root alone)";
   else
     line << kRunProcesses << " processes a run, beyond those your user runs already";
-  line << (plan.bwrap.empty() ? "; files: whatever your user may write"
-                              : "; files: 64 MiB in the sandbox's /tmp");
+  if (plan.bwrap.empty())
+    line << "; files: whatever your user may write";
+  else if (plan.bwrapHas.size)
+    line << "; files: " << (kSandboxTmpBytes >> 20) << " MiB in the sandbox's /tmp";
+  else
+    line << "; files: the sandbox's /tmp not capped in all (this bubblewrap has no --size)";
   if (whole)
     line << "; memory, processes and CPU time count for each run as a whole (a cgroup)";
   else

@@ -5,6 +5,7 @@
 #include <grp.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -31,8 +32,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Where a sandboxed runner's binary, and the program, stand in the sandbox.
-constexpr const char* kSandboxedRunner = "/tmp/.runner";
+// Where the program stands in the sandbox, when it is bound there by its
+// path. The runner, and a program that comes by a descriptor, stand
+// nowhere: each is started from its descriptor.
 constexpr const char* kSandboxedProgramFolder = "/sandbox";
 
 [[noreturn]] void fail(const std::string& what) {
@@ -115,9 +117,12 @@ std::vector<std::string> referenceCopies(const SandboxPlan& plan) {
 // program comes on kRunnerProgram, copied in, rather than bound by its path.
 std::vector<std::string> sandboxArguments(const SandboxPlan& plan, const std::string& program,
                                           bool byDescriptor) {
-  std::vector<std::string> args = {plan.bwrap,      "--unshare-all", "--die-with-parent",
-                                   "--new-session", "--as-pid-1",    "--cap-drop",
-                                   "ALL",           "--clearenv"};
+  std::vector<std::string> args = {
+      plan.bwrap, "--unshare-all", "--die-with-parent", "--new-session", "--as-pid-1", "--cap-drop",
+      "ALL"};
+  // Started with no environment, bubblewrap passes none; --clearenv says
+  // so again where it is known (0.5 on).
+  if (plan.bwrapHas.clearenv) args.emplace_back("--clearenv");
   // The system's own programs and libraries, read-only, so that a script
   // finds od, awk or python3 where it expects them: /usr, the folders
   // beside it, and the few files of /etc that programs read. Nothing else of
@@ -141,13 +146,10 @@ std::vector<std::string> sandboxArguments(const SandboxPlan& plan, const std::st
   for (const std::string& reference : referenceCopies(plan))
     args.insert(args.end(), {"--ro-bind", "/dev/null", reference});
   const std::string inside = std::string(kSandboxedProgramFolder) + "/" + baseName(program);
-  args.insert(args.end(), {"--proc", "/proc", "--dev", "/dev", "--size", std::to_string(64 << 20),
-                           "--tmpfs", "/tmp", "--perms", "0500", "--file",
-                           std::to_string(kRunnerBinary), kSandboxedRunner});
-  if (byDescriptor)
-    args.insert(args.end(), {"--perms", "0555", "--file", std::to_string(kRunnerProgram), inside});
-  else
-    args.insert(args.end(), {"--ro-bind", program, inside});
+  args.insert(args.end(), {"--proc", "/proc", "--dev", "/dev"});
+  if (plan.bwrapHas.size) args.insert(args.end(), {"--size", std::to_string(kSandboxTmpBytes)});
+  args.insert(args.end(), {"--tmpfs", "/tmp"});
+  if (!byDescriptor) args.insert(args.end(), {"--ro-bind", program, inside});
   // The interpreter a #! line names, when it lies elsewhere (one that
   // --interpreter allows, say, under /tmp): bound after the private /tmp,
   // so that it shows through.
@@ -159,8 +161,9 @@ std::vector<std::string> sandboxArguments(const SandboxPlan& plan, const std::st
   // and /dev/shm among them), go read-only once all is in place. The
   // devices stay writable: each is a mount of its own.
   args.insert(args.end(), {"--remount-ro", "/dev", "--remount-ro", "/"});
-  args.insert(args.end(), {"--chdir", "/tmp", "--", kSandboxedRunner, kRunnerFlag, inside,
-                           "sandboxed", "/tmp"});
+  args.insert(args.end(),
+              {"--chdir", "/tmp", "--", "/proc/self/fd/" + std::to_string(kRunnerBinary),
+               kRunnerFlag, inside, byDescriptor ? kProgramByDescriptor : "sandboxed", "/tmp"});
   return args;
 }
 
@@ -275,6 +278,37 @@ std::optional<std::string> cannotRun(const std::string& program,
 
 // Whether bubblewrap makes the namespaces the runs use, for the judge's own
 // user or, as user, another's.
+// What bwrap --help lists, by which the judge knows what this bubblewrap
+// takes (it has no other way to say).
+std::string optionsListed(const std::string& bwrap) {
+  int pipeFds[2];
+  if (pipe2(pipeFds, O_CLOEXEC) != 0) return "";
+  const pid_t pid = forkChild();
+  if (pid == 0) {
+    dup2(pipeFds[1], 1);
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 2);
+    execl(bwrap.c_str(), bwrap.c_str(), "--help", static_cast<char*>(nullptr));
+    _exit(1);
+  }
+  close(pipeFds[1]);
+  std::string text;
+  char buffer[4096];
+  for (ssize_t got; pid > 0 && (got = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<std::size_t>(got));
+  close(pipeFds[0]);
+  if (pid > 0) {
+    waitpid(pid, nullptr, 0);
+    forgetChild(pid);
+  }
+  return text;
+}
+
+bool lists(const std::string& help, const char* option) {
+  const std::string named = std::string(option) + " ";
+  return help.find("    " + named) != std::string::npos || help.find(named) != std::string::npos;
+}
+
 bool sandboxes(const std::string& bwrap, std::optional<uid_t> user = std::nullopt) {
   const pid_t pid = forkChild();
   if (pid == 0) {
@@ -322,6 +356,9 @@ SandboxPlan planSandbox(bool wanted, std::string* warning) {
     return plan;
   }
   plan.bwrap = bwrap;
+  const std::string help = optionsListed(bwrap);
+  plan.bwrapHas.clearenv = lists(help, "--clearenv");
+  plan.bwrapHas.size = lists(help, "--size");
   // As root, the runs' sandboxes take users of their own only where
   // bubblewrap works for one (nobody, for the try).
   constexpr uid_t kNobody = 65534;
@@ -403,6 +440,25 @@ constexpr std::size_t kRunnerDescriptors = kRunnerEventControl - kRunnerSocket +
   _exit(127);
 }
 
+// The program copied into memory that no one may change (sealed), which
+// a run's user may run and read, however its file is kept: how it comes
+// into a sandbox of a user of its own. -1 when it cannot be copied.
+int sealedCopyOf(const std::string& program) {
+  const int file = open(program.c_str(), O_RDONLY | O_CLOEXEC);
+  // Named as the program, which its processes' /proc/PID/exe then says.
+  const int copy =
+      file < 0 ? -1 : memfd_create(baseName(program).c_str(), MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  bool copied = copy >= 0;
+  char buffer[1 << 16];
+  for (ssize_t got; copied && (got = read(file, buffer, sizeof buffer)) != 0;)
+    copied = got > 0 && write(copy, buffer, static_cast<std::size_t>(got)) == got;
+  if (file >= 0) close(file);
+  copied = copied && fchmod(copy, 0555) == 0 &&
+           fcntl(copy, F_ADD_SEALS, F_SEAL_SEAL | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE) == 0;
+  if (!copied && copy >= 0) close(copy);
+  return copied ? copy : -1;
+}
+
 }  // namespace
 
 std::vector<std::string> ProgramRunner::runnerArguments(bool byDescriptor) const {
@@ -428,7 +484,7 @@ void ProgramRunner::start() {
   std::vector<std::string> args = runnerArguments(byDescriptor);
   const int binary = sandboxed ? open(plan_.judgeBinary.c_str(), O_RDONLY | O_CLOEXEC) : -1;
   if (sandboxed && binary < 0) fail("cannot open " + plan_.judgeBinary);
-  const int programFile = byDescriptor ? open(program_.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+  const int programFile = byDescriptor ? sealedCopyOf(program_) : -1;
   if (byDescriptor && programFile < 0) {
     close(binary);
     fail("cannot open " + program_);

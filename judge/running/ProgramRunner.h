@@ -40,7 +40,14 @@ constexpr const char* kRunnerFlag = "--internal-runner";
 struct SandboxPlan {
   std::string judgeBinary;  // the judge's own executable, started again as runner
   std::string bwrap;        // bubblewrap's path; empty: limits only
-  bool forAUser = false;    // bubblewrap works for a user other than root too
+  // What an older bubblewrap lacks: --clearenv (the judge starts it with
+  // no environment anyway) and --size (before 0.5: /tmp is not capped in
+  // all, only each file, and with a cgroup by the run's memory).
+  struct {
+    bool clearenv = true;
+    bool size = true;
+  } bwrapHas;
+  bool forAUser = false;  // bubblewrap works for a user other than root too
   // The process limit of a run; 0: kRunProcesses. Runs that share the
   // judge's user count its other processes too (see judgePrograms).
   std::uint64_t processLimit = 0;
@@ -60,6 +67,8 @@ SandboxPlan planSandbox(bool wanted, std::string* warning);
 constexpr std::uint64_t kRunMemoryBytes = std::uint64_t{1} << 30;
 constexpr std::uint64_t kRunFileBytes = std::uint64_t{16} << 20;
 constexpr std::uint64_t kRunProcesses = 256;
+// The sandbox's /tmp, where bubblewrap can cap it.
+constexpr std::uint64_t kSandboxTmpBytes = std::uint64_t{64} << 20;
 // What a run's cgroup holds besides the run: the runner, and bubblewrap's
 // processes around it.
 constexpr std::uint64_t kRunnerProcesses = 4;

@@ -108,9 +108,9 @@ void removeLeftFiles(uid_t uid) {
 struct Runs {
   std::string program;
   bool sandboxed;
-  std::string scratch;  // their folder, emptied after each run that wrote to it
+  std::string scratch;  // their folder, emptied after each run
   uid_t uid;            // their own user, or 0: the runner's
-  int programFd;        // with a user of their own: the program, opened by the runner
+  int programFd;        // the program, when it runs from a descriptor (a user of its own)
   bool script;          // it starts with #!
   bool cgroup;          // the runner's group counts for the runs (kRunnerCpuUsage on)
   int memoryEvents;     // with it: an eventfd told when a run reaches the memory limit
@@ -170,7 +170,7 @@ struct Start {
   // A script's interpreter reads it through /dev/fd/N, and some (perl)
   // from that very descriptor: each run opens its own, at its start.
   int program = runs.programFd;
-  if (runs.uid != 0 && runs.script) {
+  if (program >= 0 && runs.script) {
     const std::string& own = start.ownProgram;
     program = open(own.c_str(), O_RDONLY | O_CLOEXEC);
     if (program < 0) failStart(errorPipe);
@@ -184,7 +184,7 @@ struct Start {
   char* const environment[] = {const_cast<char*>("PATH=/usr/bin:/bin"),
                                const_cast<char*>(start.home.c_str()),
                                const_cast<char*>(start.tmpdir.c_str()), nullptr};
-  if (runs.uid != 0) {
+  if (program >= 0) {
     // Started from a descriptor of the runner's, so that the user needs no
     // way to the program's folder; a script's stays open across the exec.
     if (runs.script) fcntl(program, F_SETFD, 0);
@@ -463,21 +463,31 @@ int memoryEventsOfCgroup(bool cgroup, const RunnerPlace& place, bool sandboxed) 
 }  // namespace
 
 int runnerMain(int argc, char** argv) {
-  // argv: the flag, the program, "sandboxed" or "limits", the folder, and
+  // argv: the flag, the program, "sandboxed" (or kProgramByDescriptor) or
+  // "limits", the folder, and
   // for limits as root, the user the runs take.
   if (argc != 5 && argc != 6) return 2;
-  const bool sandboxed = std::strcmp(argv[3], "sandboxed") == 0;
+  const bool byDescriptor = std::strcmp(argv[3], kProgramByDescriptor) == 0;
+  const bool sandboxed = byDescriptor || std::strcmp(argv[3], "sandboxed") == 0;
   const uid_t uid = argc == 6 ? static_cast<uid_t>(std::strtoul(argv[5], nullptr, 10)) : 0;
-  const RunnerPlace place = placeRuns(argv[2], sandboxed, uid, argv[4]);
-  // Nothing of the judge stays in reach of the runs: its binary's copy,
-  // the descriptor it came by, and the runner's memory, which a process
-  // that is not dumpable keeps from ptrace and /proc.
-  if (sandboxed) unlink(argv[0]);
-  close_range(kRunnerSocket + 1, kRunnerCpuUsage - 1, 0);
+  // Started from a descriptor, its name would be the descriptor's number.
+  if (sandboxed) prctl(PR_SET_NAME, ".runner");
+  RunnerPlace place = placeRuns(argv[2], sandboxed, uid, argv[4]);
+  // Nothing of the judge stays in reach of the runs: the descriptor of its
+  // binary, which the runner came by, and the runner's memory, which a
+  // process that is not dumpable keeps from ptrace and /proc. A program
+  // that came by a descriptor (a sandbox of a user of its own) runs from it.
+  int programFd = -1;
+  if (byDescriptor) {
+    programFd = kRunnerProgram;
+    fcntl(programFd, F_SETFD, FD_CLOEXEC);
+    char head[2] = {};
+    place.script = pread(programFd, head, sizeof head, 0) == 2 && head[0] == '#' && head[1] == '!';
+  }
+  close_range(kRunnerBinary, byDescriptor ? kRunnerBinary : kRunnerProgram, 0);
   const bool cgroup = fcntl(kRunnerCpuUsage, F_GETFD) >= 0;
   const int memoryEvents = memoryEventsOfCgroup(cgroup, place, sandboxed);
   close_range(cgroup ? kRunnerEventControl + 1 : kRunnerCpuUsage, ~0U, 0);
-  int programFd = -1;
   if (uid != 0 && !sandboxed && (programFd = open(place.program.c_str(), O_RDONLY | O_CLOEXEC)) < 0)
     leave(place.folder.c_str(), sandboxed);
   prctl(PR_SET_DUMPABLE, 0);

@@ -19,6 +19,8 @@ constexpr int kRunnerBinary = 4;
 // A sandbox whose user may not reach the program's folder gets the program
 // from the judge on this descriptor.
 constexpr int kRunnerProgram = 5;
+// argv[3] of a sandboxed runner whose program comes on kRunnerProgram.
+constexpr const char* kProgramByDescriptor = "sandboxed-by-descriptor";
 // A runner in a cgroup of its own (RunCgroup.h) gets its counters on these.
 constexpr int kRunnerCpuUsage = 6;
 constexpr int kRunnerMemoryPeak = 7;

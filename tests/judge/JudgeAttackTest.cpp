@@ -96,12 +96,16 @@ std::set<std::string> folderEntries(const std::string& folder) {
 }
 
 // The processes running path, an attacker of this test's own: that file
-// itself (its device and inode), or the copy of it that a sandbox of a
-// user of its own runs as /sandbox/NAME. None may outlive the judge.
+// itself (its device and inode), or in a sandbox /sandbox/NAME, or the
+// sealed copy in memory that a sandbox of a user of its own runs. None may
+// outlive the judge.
 int processesOf(const std::string& path) {
   struct stat program;
   if (stat(path.c_str(), &program) != 0) return -1;
-  const std::string copy = "/sandbox/" + path.substr(path.rfind('/') + 1);
+  // In the sandbox: bound by its path, or run from a sealed copy in memory.
+  const std::string name = path.substr(path.rfind('/') + 1);
+  const std::string copy = "/sandbox/" + name;
+  const std::string inMemory = "/memfd:" + name + " (deleted)";
   int count = 0;
   for (const std::string& entry : folderEntries("/proc")) {
     if (entry.find_first_not_of("0123456789") != std::string::npos) continue;
@@ -111,7 +115,8 @@ int processesOf(const std::string& path) {
     const ssize_t length = readlink(exe.c_str(), target, sizeof target - 1);
     const bool same = stat(exe.c_str(), &running) == 0 && running.st_dev == program.st_dev &&
                       running.st_ino == program.st_ino;
-    if (same || (length > 0 && copy.compare(0, std::string::npos, target, length) == 0)) ++count;
+    const std::string_view shown(target, length > 0 ? static_cast<std::size_t>(length) : 0);
+    if (same || shown == copy || shown == inMemory) ++count;
   }
   return count;
 }

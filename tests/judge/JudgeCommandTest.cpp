@@ -426,6 +426,47 @@ TEST(Command, ANoexecTmpdirIsRefusedFirst) {
   EXPECT_EQ(child.output().find("sessions (seed"), std::string::npos) << "it graded first";
 }
 
+// Debian 11's bubblewrap (0.4.1) has no --clearenv, --size or --perms:
+// the judge starts it with no environment, leaves /tmp's size to the
+// run's memory (and says so), and starts both its runner and a program
+// from descriptors. A stand-in that refuses those options, bound over
+// bwrap in a mount namespace of the test's own, shows it.
+TEST(Command, AnOlderBubblewrapIsWorkedRound) {
+  if (geteuid() != 0) GTEST_SKIP() << "binding a stand-in over /usr/bin/bwrap takes root";
+  if (access("/usr/bin/bwrap", X_OK) != 0) GTEST_SKIP() << "bubblewrap is not installed here";
+  const OwnFolder dir;
+  const std::string real = dir / "real-bwrap";
+  std::ofstream(real).close();
+  std::ofstream(dir / "bwrap")
+      << "#!/bin/sh\n"
+         "for a; do case $a in --clearenv|--size|--perms) echo \"bwrap: Unknown option $a\" >&2;"
+         " exit 1;; esac; done\n"
+         "[ \"$1\" = --help ] && { "
+      << real
+      << " --help | /bin/grep -v -e --clearenv -e --size "
+         "-e --perms; exit 0; }\nexec "
+      << real << " \"$@\"\n";
+  chmod((dir / "bwrap").c_str(), 0755);
+  ChildProcess child({"/usr/bin/unshare", "--mount", "/bin/sh", "-c",
+                      "mount --bind /usr/bin/bwrap \"$1\" && mount --bind \"$2\" /usr/bin/bwrap || "
+                      "exit 99; shift 2; exec \"$@\"",
+                      "sh", real, dir / "bwrap", TESTQUEUE_JUDGE, "--random", "20", "--seed", "7",
+                      kStudents + "/student_faithful", kStudents + "/faithful_script.sh",
+                      TESTQUEUE_STUDENT_SOURCE});
+  child.closeInput();
+  const auto status = child.awaitExit(std::chrono::milliseconds(120000));
+  ASSERT_TRUE(status);
+  if (exitCode(*status) == 99) GTEST_SKIP() << "no mount namespace here: " << child.errors();
+  if (child.output().find("sandbox: bubblewrap") == std::string::npos)
+    GTEST_SKIP() << "bubblewrap cannot make namespaces here: " << child.errors();
+  EXPECT_EQ(exitCode(*status), 0) << child.output() << child.errors();
+  EXPECT_NE(child.output().find("the sandbox's /tmp not capped in all (this bubblewrap has no "
+                                "--size)"),
+            std::string::npos)
+      << child.output();
+  EXPECT_NE(child.output().find("3 programs, 3 pass"), std::string::npos) << child.output();
+}
+
 // The build folders under a TMPDIR of the test's own.
 std::vector<std::string> buildFoldersIn(const std::string& folder) {
   std::vector<std::string> found;
