@@ -147,6 +147,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TESTQUEUE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "bubblewrap")
+# The judge builds students' sources: a C and a C++ compiler, and make.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "bubblewrap, gcc | c-compiler, g++ | c++-compiler, make")
 set(CPACK_PACKAGE_FILE_NAME testqueue_${TESTQUEUE_VERSION}_${deb_architecture})
 include(CPack)

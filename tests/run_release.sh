@@ -28,7 +28,10 @@
 # - the .deb is installed with apt-get into a clean Debian 12 root
 #   (debootstrap --variant=minbase, plus man-db to look for the page), where
 #   TestQueue on the PATH runs every session file byte for byte and
-#   man -w TestQueue finds its page;
+#   man -w TestQueue finds its page; there, Gradescope's layout
+#   (/autograder/source, submission, results) is built from the guide's
+#   setup.sh and run_autograder, and a submission of three files and one of
+#   a single file each score full marks in results.json;
 # - the program from the .tar.gz runs every session file byte for byte, the
 #   judge beside it passes it, and both manual pages render without a
 #   warning; the installed judge passes the installed program too;
@@ -320,6 +323,37 @@ for doc in README.md.gz THIRD-PARTY-NOTICES.gz copyright changelog.gz; do
 done
 zgrep -q 'GNU Lesser General Public' "$root/usr/share/doc/testqueue/THIRD-PARTY-NOTICES.gz" ||
   { echo "the installed notices lack glibc's licence"; exit 1; }
+echo "== Gradescope's autograder, from the guide, in the same root"
+$sudo mkdir -p "$root/autograder/source" "$root/autograder/submission" "$root/autograder/results"
+$sudo cp docs/gradescope/setup.sh docs/gradescope/run_autograder "$deb" "$root/autograder/source/"
+$sudo chroot "$root" sh /autograder/source/setup.sh >"$work/setup.log" 2>&1 ||
+  { tail -n 20 "$work/setup.log"; exit 1; }
+student=tests/judge/students/student.c
+# Runs the autograder on what the submission folder holds, which must get
+# full marks: the results' score is the sum of its tests' max_score.
+graded_by_gradescope() {
+  local layout=$1
+  $sudo chroot "$root" sh -c 'rm -rf /autograder/results/*'
+  $sudo chroot "$root" sh /autograder/source/run_autograder >"$work/gradescope.log" 2>&1 ||
+    { echo "run_autograder failed for $layout:"; cat "$work/gradescope.log"; exit 1; }
+  awk -v layout="$layout" '
+    /^  "score": / { score = $2 + 0 }
+    /^      "max_score": / { full += $2 + 0 }
+    END { if (full == 0 || score != full) { print layout ": scored " score " of " full; exit 1 } }
+  ' "$root/autograder/results/results.json" || { cat "$work/gradescope.log"; exit 1; }
+  $sudo chroot "$root" sh -c 'rm -rf /autograder/submission/*'
+}
+# Three files: the queue, its header, and a main of its own.
+sed 's/^int main(void)/int run_menu(void)/' "$student" | $sudo tee "$root/autograder/submission/queue.c" >/dev/null
+printf 'int run_menu(void);\n' | $sudo tee "$root/autograder/submission/queue.h" >/dev/null
+printf '#include "queue.h"\nint main(void) { return run_menu(); }\n' |
+  $sudo tee "$root/autograder/submission/main.c" >/dev/null
+graded_by_gradescope "three files"
+echo "Gradescope: a submission of three files gets full marks"
+$sudo cp "$student" "$root/autograder/submission/queue.c"
+graded_by_gradescope "one file"
+echo "Gradescope: a submission of one file gets full marks"
+
 echo "installed: TestQueue on the PATH runs every session file, testqueue-judge passes it,"
 echo "man -w finds $page and $judge_page, and the notices are in /usr/share/doc/testqueue"
 
