@@ -88,6 +88,9 @@ std::pair<Verdict, std::string> howItStopped(const RunResult& run, const RunLimi
       if (run.memoryLimitHit)
         detail += " at the memory limit: its processes held " +
                   std::to_string(kRunMemoryBytes >> 20) + " MiB together";
+      else if (run.value == SIGXFSZ)
+        detail += " at the file-size limit: it wrote a file past " +
+                  std::to_string(kRunFileBytes >> 20) + " MiB";
       return {Verdict::Crash, detail};
     }
     case RunResult::Ending::Exited:

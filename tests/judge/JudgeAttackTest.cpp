@@ -245,7 +245,9 @@ TEST_P(Limits, MemoryEndsAtOneGibibyte) {
 TEST_P(Limits, AFileEndsAtSixteenMebibytes) {
   const ProgramVerdict verdict = judged("big_file");
   EXPECT_EQ(verdictName(verdict.verdict), std::string("crash")) << verdict.detail;
-  EXPECT_NE(verdict.detail.find("SIGXFSZ"), std::string::npos) << verdict.detail;
+  EXPECT_NE(verdict.detail.find("SIGXFSZ at the file-size limit: it wrote a file past 16 MiB"),
+            std::string::npos)
+      << verdict.detail;
 }
 
 // A run that waits ends at its wall-clock time, and one that computes at

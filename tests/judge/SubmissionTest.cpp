@@ -4,6 +4,7 @@
 // points to reaching any report.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -257,20 +258,21 @@ TEST(TheReference, HandedInIsFlaggedWithNothing) {
   EXPECT_EQ(outside["score"].asNumber(), 0);
 }
 
-// A source is read only up to its limit, however large the file: the
-// judge refuses it without ever holding it.
+// A source is read only up to its limit, however large the file (600
+// MiB): the judge refuses it without ever holding it.
 TEST(Limits, AHugeSourceIsRefusedWithoutBeingHeld) {
   const OwnFolder folder;
   writeAll(folder / "class/huge/queue.c", readAll(kStudentSource));
-  {
-    std::ofstream grow(folder / "class/huge/queue.c", std::ios::app | std::ios::binary);
-    const std::string comment = "/*" + std::string(1 << 20, 'x') + "*/\n";
-    for (int mib = 0; mib < 600; ++mib) grow << comment;
-  }
+  // Sparse, so that the test costs no disk: 600 MiB to whoever reads it.
+  fs::resize_file(folder / "class/huge/queue.c", std::uintmax_t{600} << 20);
   writeAll(folder / "class/a_lot_in_all/queue.c", readAll(kStudentSource));
   writeAll(folder / "class/a_lot_in_all/data.bin", std::string(3 << 20, 'd'));
   const Judged judged = judgeClass(folder, {"--submission-mib", "2"});
   fs::remove(folder / "class/huge/queue.c");
+  // The judge, the largest of this test's children, never came near it.
+  rusage children{};
+  getrusage(RUSAGE_CHILDREN, &children);
+  EXPECT_LT(children.ru_maxrss, 300 * 1024) << "KiB at most";
   EXPECT_EQ(judged.ran.status, 1);
   const JsonValue& huge = programNamed(judged.json, "huge");
   EXPECT_EQ(huge["verdict"].asString(), "error");
