@@ -304,7 +304,8 @@ std::vector<std::string> sourcesToCompile(const std::string& folder, bool cxx,
   if (dir != nullptr) closedir(dir);
   std::sort(sources.begin(), sources.end());
   for (const std::string& source : sources)
-    if (definesMain(readWholeFile(folder + "/" + source))) mains.push_back(source);
+    if (definesMain(readWholeFile(std::string(folder).append("/").append(source))))
+      mains.push_back(source);
   if (mains.size() <= 1) return sources;
   std::vector<std::string> kept;
   for (const std::string& source : sources)

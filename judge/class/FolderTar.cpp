@@ -27,7 +27,7 @@ void appendHeader(std::string& tar, const std::string& name, char type, mode_t m
     tar.append(kBlock - name.size() % kBlock, '\0');
   }
   char header[kBlock] = {};
-  std::memcpy(header, name.data(), std::min<std::size_t>(name.size(), 99));
+  std::copy_n(name.data(), std::min<std::size_t>(name.size(), 99), header);
   octal(header + 100, 8, mode & 07777);
   octal(header + 108, 8, 0);
   octal(header + 116, 8, 0);
@@ -52,7 +52,7 @@ bool appendFolder(std::string& tar, const std::string& folder, const std::string
   closedir(dir);
   std::sort(names.begin(), names.end());
   for (const std::string& name : names) {
-    const std::string path = folder + "/" + name;
+    const std::string path = std::string(folder).append("/").append(name);
     struct stat info;
     if (lstat(path.c_str(), &info) != 0) return false;
     if (S_ISDIR(info.st_mode)) {

@@ -108,7 +108,8 @@ bool Copying::folder(const std::string& path, int into, int depth) {
   closedir(dir);
   std::sort(names.begin(), names.end());
   for (const std::string& name : names)
-    if (!entry(path.empty() ? name : path + "/" + name, into, name, depth)) return false;
+    if (!entry(path.empty() ? name : std::string(path).append("/").append(name), into, name, depth))
+      return false;
   return true;
 }
 

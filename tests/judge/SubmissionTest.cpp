@@ -370,7 +370,7 @@ TEST(Names, AreKeptExactAndSafeEverywhere) {
     files.insert(entry.path().filename().string());
   for (const char* file : {"Γιώργος~20Παπαδόπουλος.html", "Anna~20Smith.html", "Anna_Smith.html",
                            "~3d1~2b2.html", "~40A1.html", "title~1b~5d0~3bowned~07.html"})
-    EXPECT_EQ(files.count(file), 1u) << file;
+    EXPECT_EQ(files.count(file), 1U) << file;
   EXPECT_NE(readAll(folder / "html/Γιώργος~20Παπαδόπουλος.html").find("Γιώργος Παπαδόπουλος"),
             std::string::npos);
 }
