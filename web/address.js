@@ -72,7 +72,7 @@ export async function openAddress() {
   const settings = settingsOf(location.hash);
   if (settings.lang && settings.lang !== language()) useLanguage(settings.lang);
   if (settings.predict !== isPredicting()) setPredicting(settings.predict);
-  const saved = await decodeSession(location.hash);
+  const saved = await decodeSession(location.hash, LARGEST_INPUT);
   if (saved.settings) return false;
   lastFragment = location.hash;
   if (saved.broken) {
@@ -81,6 +81,13 @@ export async function openAddress() {
     await newSession();
     render($("notice"), t(saved.broken === "notOurs" ? "linkNotOurs" : "linkCutShort"));
     $("notice").hidden = false;
+    return true;
+  }
+  if (saved.tooLarge) {
+    await newSession();
+    render($("notice"), t("linkTooLarge", LARGEST_INPUT));
+    $("notice").hidden = false;
+    $("announce").textContent = plain(t("linkTooLarge", LARGEST_INPUT));
     return true;
   }
   if (saved.input.length > LARGEST_INPUT) {

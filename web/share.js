@@ -123,11 +123,40 @@ export function settingsOf(fragment) {
   };
 }
 
+// A deflated input, inflated only as far as most bytes: past that, the
+// inflating stops ({ tooLarge: true }), however much more it would give.
+async function inflated(bytes, most) {
+  const reader = new Blob([bytes])
+    .stream()
+    .pipeThrough(new DecompressionStream("deflate-raw"))
+    .getReader();
+  const parts = [];
+  let size = 0;
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    size += value.length;
+    if (size > most) {
+      await reader.cancel();
+      return { tooLarge: true };
+    }
+    parts.push(value);
+  }
+  const input = new Uint8Array(size);
+  let at = 0;
+  for (const part of parts) {
+    input.set(part, at);
+    at += part.length;
+  }
+  return { input };
+}
+
 // What a fragment holds: { input, step } for a session; { settings } for
-// none but the settings (or nothing at all); or { broken } with why it
-// holds no session: "notOurs" when it is no TestQueue link, "cutShort"
-// when it is one that lost its end or was mistyped.
-export async function decodeSession(fragment) {
+// none but the settings (or nothing at all); { tooLarge } for a session of
+// more than most bytes; or { broken } with why it holds no session:
+// "notOurs" when it is no TestQueue link, "cutShort" when it is one that
+// lost its end or was mistyped.
+export async function decodeSession(fragment, most = Infinity) {
   const fields = fieldsOf(fragment);
   const known = ["step", "input", "deflated", "lang", "predict"];
   const ours = [...fields.keys()].filter((name) => known.includes(name));
@@ -140,11 +169,8 @@ export async function decodeSession(fragment) {
   try {
     if (fields.has("input")) return { input: percentDecode(fields.get("input")), step: at };
     if (fields.has("deflated")) {
-      const input = await through(
-        new DecompressionStream("deflate-raw"),
-        fromBase64url(fields.get("deflated")),
-      );
-      return { input, step: at };
+      const { input, tooLarge } = await inflated(fromBase64url(fields.get("deflated")), most);
+      return tooLarge ? { tooLarge } : { input, step: at };
     }
   } catch {}
   return { broken: "cutShort" };

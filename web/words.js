@@ -104,6 +104,11 @@ const WORDS = {
       "This link to a session is cut short or mistyped, so it cannot be read: a fresh session " +
       "has started, and the address is left as it was. Ask for the link again, or for the " +
       "session as a file.",
+    linkTooLarge: (most) =>
+      "This link's session is larger than the page takes at once " +
+      `(${most.toLocaleString("en")} bytes), so it was not opened: a fresh session has ` +
+      "started. Ask for the session as a file, or run the program itself in a terminal with " +
+      "the file as its input.",
     tooLarge: (size, most) =>
       `This input is too large for the page: ${size.toLocaleString("en")} bytes, and the ` +
       `page takes at most ${most.toLocaleString("en")} at once. Split it into smaller files, ` +
@@ -397,9 +402,14 @@ const WORDS = {
       "Αυτός ο σύνδεσμος συνεδρίας είναι κομμένος ή γράφτηκε λάθος και δεν διαβάζεται: ξεκίνησε " +
       "νέα συνεδρία και η διεύθυνση έμεινε όπως ήταν. Ζητήστε ξανά τον σύνδεσμο ή τη συνεδρία " +
       "σε αρχείο.",
+    linkTooLarge: (most) =>
+      "Η συνεδρία αυτού του συνδέσμου είναι μεγαλύτερη απ' όσο δέχεται η σελίδα τη φορά " +
+      `(${most.toLocaleString("el")} byte), γι' αυτό δεν άνοιξε: ξεκίνησε νέα συνεδρία. ` +
+      "Ζητήστε τη συνεδρία σε αρχείο ή τρέξτε το ίδιο το πρόγραμμα σε ένα τερματικό, με το " +
+      "αρχείο για είσοδο.",
     tooLarge: (size, most) =>
-      `Η είσοδος είναι πολύ μεγάλη για τη σελίδα: ${size.toLocaleString("el")} οκτάδες, ενώ η ` +
-      `σελίδα δέχεται το πολύ ${most.toLocaleString("el")} τη φορά. Χωρίστε την σε μικρότερα ` +
+      `Η είσοδος είναι πολύ μεγάλη για τη σελίδα: ${size.toLocaleString("el")} byte, ενώ η ` +
+      `σελίδα δέχεται το πολύ ${most.toLocaleString("el")} τη φορά. Χωρίστε τη σε μικρότερα ` +
       "αρχεία ή τρέξτε το ίδιο το πρόγραμμα σε ένα τερματικό, με το αρχείο για είσοδο.",
     stopped: (taken, lines) =>
       `Η επικόλληση σταμάτησε: στάλθηκαν ${taken.toLocaleString("el")} από ` +

@@ -24,3 +24,27 @@ for (const { bytes, link } of vectors)
     assert.equal(await encodeInput(bytes), `input=${link}`);
     assert.deepEqual(await decodeSession(`#step=0&input=${link}`), { input: bytes, step: 0 });
   });
+
+// A deflated link inflates only as far as the page's limit, however much
+// more it holds: a small link of a huge session (a deflate bomb) is
+// refused after the first few MiB, without the tab holding the rest.
+test("a deflated link is inflated only up to the limit", async () => {
+  const { deflateRawSync } = await import("node:zlib");
+  const base64url = (bytes) =>
+    Buffer.from(bytes)
+      .toString("base64")
+      .replace(/\+/g, "-")
+      .replace(/\//g, "_")
+      .replace(/=+$/, "");
+  const session = new Uint8Array(256 << 20).fill(0x33);
+  const bomb = `#step=0&deflated=${base64url(deflateRawSync(session, { level: 9 }))}`;
+  const most = 4 << 20;
+  const before = process.memoryUsage().rss;
+  const started = performance.now();
+  assert.deepEqual(await decodeSession(bomb, most), { tooLarge: true });
+  assert.ok(performance.now() - started < 3000, "it stopped at the limit");
+  assert.ok(process.memoryUsage().rss - before < 128 << 20, "it held no more than the limit");
+  const small = new Uint8Array(most).fill(0x34);
+  const fits = `#step=2&deflated=${base64url(deflateRawSync(small))}`;
+  assert.deepEqual(await decodeSession(fits, most), { input: small, step: 2 });
+});
