@@ -18,9 +18,9 @@ let work;
 let browser;
 let report; // the judge's JSON for the class
 
-// A JSON report's string holds bytes, one a character (\u00XX beyond
-// ASCII): the name a folder spells, as the page shows it.
-const text = (bytes) => Buffer.from(bytes, "latin1").toString("utf8");
+// A JSON report's string is the name as the folder spells it, read as
+// any JSON reader reads it (valid UTF-8 is itself), as the page shows it.
+const text = (name) => name;
 
 // Two students whose full test says full at three elements, each written
 // another way; one whose full test is wrong otherwise; one who passes;
