@@ -18,6 +18,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "ChildProcess.h"
@@ -330,24 +331,30 @@ TEST(Reports, AFileThatCannotBeWrittenIsRefusedBeforeAnyGrading) {
 // the judge fails, with status 2, rather than leave half a report.
 TEST(Reports, AReportCutShortLeavesTheOldOneWhole) {
   if (access("/usr/bin/prlimit", X_OK) != 0) GTEST_SKIP() << "needs prlimit (util-linux)";
-  const OwnFolder dir;
-  const std::string old = "{\"the old report\": true}\n";
-  std::ofstream(dir / "report.json") << old;
-  // Limits only: the sandbox would copy the runner into a file of its own.
-  ChildProcess child({"/usr/bin/prlimit", "--fsize=8192:unlimited", TESTQUEUE_JUDGE, "--no-sandbox",
-                      "--random", "30", "--score", "--json", dir / "report.json",
-                      kStudents + "/student_fault_full_no_modulo"});
-  child.closeInput();
-  const auto status = child.awaitExit(std::chrono::milliseconds(60000));
-  ASSERT_TRUE(status);
-  EXPECT_EQ(exitCode(*status), 2) << child.errors();
-  EXPECT_NE(child.errors().find("cannot write " + dir / "report.json" + ": File too large"),
-            std::string::npos)
-      << child.errors();
-  std::ifstream kept(dir / "report.json");
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), old);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1)
-      << "a temporary file was left beside the report";
+  // Each report, at a file-size limit it passes: the JSON, and the
+  // gradebook (its header fits in 64 bytes, its first row does not).
+  for (const auto& [option, file, limit] :
+       {std::tuple<const char*, const char*, const char*>{"--json", "report.json", "8192"},
+        {"--gradebook", "grades.csv", "64"}}) {
+    const OwnFolder dir;
+    const std::string old = "the old report, whole\n";
+    std::ofstream(dir / file) << old;
+    // Limits only: the sandbox would copy the runner into a file of its own.
+    ChildProcess child({"/usr/bin/prlimit", std::string("--fsize=") + limit + ":unlimited",
+                        TESTQUEUE_JUDGE, "--no-sandbox", "--random", "30", "--score", option,
+                        dir / file, kStudents + "/student_fault_full_no_modulo"});
+    child.closeInput();
+    const auto status = child.awaitExit(std::chrono::milliseconds(60000));
+    ASSERT_TRUE(status);
+    EXPECT_EQ(exitCode(*status), 2) << option << ": " << child.errors();
+    EXPECT_NE(child.errors().find("cannot write " + dir / file + ": File too large"),
+              std::string::npos)
+        << child.errors();
+    std::ifstream kept(dir / file);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), old) << option;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1)
+        << "a temporary file was left beside the report";
+  }
 }
 
 // A compiler that is not there is the teacher's to mend: exit status 2
