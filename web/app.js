@@ -34,6 +34,7 @@ import {
   replay,
   refuse,
   send,
+  startAfresh,
   typed,
   undo,
 } from "./page-session.js";
@@ -206,7 +207,7 @@ function wire() {
   $("new-session").addEventListener(
     "click",
     linkFirst(async () => {
-      await newSession();
+      await startAfresh();
       $("line").focus();
     }),
   );

@@ -25,6 +25,8 @@ let onSettled = () => {};
 const queue = new LineQueue(); // input not yet handed over
 let working = false;
 let generation = 0; // a new session leaves the old one's work undone
+// What New session left, until the new one takes input: Undo brings it back.
+let leftBehind = null;
 let held = []; // what the console is not to show until the question is answered
 
 export function initPageSession(given) {
@@ -66,6 +68,7 @@ export async function newSession() {
 // buttons). New input brings the view back to the latest step.
 export function send(bytes, { ask = false } = {}) {
   if (session.ended) return;
+  if (bytes.length) leftBehind = null;
   queue.push(bytes, { ask });
   follow();
   consoleView.follow();
@@ -159,9 +162,28 @@ export function undo() {
     $("announce").textContent = t("stopped", taken, lines);
     return;
   }
-  if (session.inputSize === 0) return;
+  if (session.inputSize === 0) {
+    const bytes = leftBehind;
+    leftBehind = null;
+    if (bytes) replay(bytes, null);
+    return;
+  }
   closeQuestion();
   replay(wholeLines(session.input(0, session.undoCut)), null);
+}
+
+// New session, as the button starts it: the session it leaves can be
+// brought back whole by Undo, until the new one takes input.
+export async function startAfresh() {
+  const left = session && session.inputSize > 0 ? session.input(0, session.inputSize) : null;
+  await newSession();
+  leftBehind = left;
+  onSettled("");
+}
+
+// Whether Undo would bring back the session New session left.
+export function canBringBack() {
+  return leftBehind !== null;
 }
 
 // Input kept by Undo, which may cut inside a line where steps share one:

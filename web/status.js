@@ -6,7 +6,7 @@
 import { endOfSession, explain } from "./explain.js";
 import { INSERT } from "./menu.js";
 import { $ } from "./page-dom.js";
-import { currentSession, isWorking } from "./page-session.js";
+import { canBringBack, currentSession, isWorking } from "./page-session.js";
 import { questionText } from "./predict.js";
 import { focusAnswers, openQuestionNow } from "./predict-mode.js";
 import { isFollowing, show, shownStep } from "./step-view.js";
@@ -39,14 +39,15 @@ export function settle(answer, stepsBefore = 0, { sent = false } = {}) {
   // question and its answers stay those it was asked in.
   $("open-file").disabled = question !== null;
   document.querySelector('[data-action="language"]').disabled = question !== null;
-  $("undo").disabled = session.inputSize === 0 && !isWorking();
+  $("undo").disabled = session.inputSize === 0 && !isWorking() && !canBringBack();
   if (question) {
     $("announce").textContent = plain(questionText(question));
     focusAnswers();
   } else if (sent || answer) announce(answer, stepsBefore, count);
-  // At the end, the focus goes where the next Enter starts afresh, never
-  // to Undo, where it would take back the ending line.
-  if (session.ended && document.activeElement?.disabled !== false) $("new-session").focus();
+  // At the end, the focus goes to the status line, which says what ended it
+  // and where no key does anything: never to New session, where a stray
+  // Enter would start afresh, nor to Undo, where it would take back a line.
+  if (session.ended && document.activeElement?.disabled !== false) $("status").focus();
 }
 
 // The status line: what the program waits for, or that it has ended.

@@ -282,11 +282,9 @@ describe("the wrap-around session, stepped through", () => {
       "The session has ended: 9 is no choice from 0 to 6. Undo the last line, or start a new session.",
     );
     assert.equal(await page.$eval("#line", (e) => e.disabled), true);
-    assert.equal(
-      await page.evaluate(() => document.activeElement?.disabled),
-      false,
-      "the focus is on a usable control",
-    );
+    // Never on New session or Undo, where a stray Enter would lose work.
+    const focused = await page.evaluate(() => document.activeElement?.id);
+    assert.ok(!["new-session", "undo"].includes(focused), focused);
   });
 
   test("undo takes the last line back, and a new session starts afresh", async () => {
@@ -300,6 +298,33 @@ describe("the wrap-around session, stepped through", () => {
     await settled(page);
     assert.equal(await text(page, "#output"), "epilogh 0-6:");
     assert.equal(await text(page, "#console"), "epilogh 0-6:");
+    // Undo brings the whole session back, once; then there is nothing to undo.
+    assert.equal(await page.$eval("#undo", (e) => e.disabled), false);
+    await page.click("#undo");
+    await settled(page);
+    assert.equal(await text(page, "#output"), output);
+    // A session ended from the line box leaves the focus on the status
+    // line, where a learner's next 5 and Enter do nothing.
+    const typeLine = async (line) => {
+      await page.focus("#line");
+      await page.keyboard.type(line);
+      await page.keyboard.press("Enter");
+      await settled(page);
+    };
+    await typeLine("9");
+    assert.equal(await page.evaluate(() => document.activeElement?.id), "status");
+    const ended = await text(page, "#output");
+    await page.keyboard.type("5");
+    await page.keyboard.press("Enter");
+    await settled(page);
+    assert.equal(await text(page, "#output"), ended);
+    // Once the new session takes input, Undo takes that back, and no more.
+    await page.click("#new-session");
+    await settled(page);
+    await typeLine("0");
+    await page.click("#undo");
+    await settled(page);
+    assert.equal(await text(page, "#output"), "epilogh 0-6:");
     assert.equal(await page.$eval("#undo", (e) => e.disabled), true);
   });
 });
