@@ -383,21 +383,32 @@ std::string faithfulScriptAfter(const std::string& lines) {
 
 // A run reaches no terminal, not even judged at one, and finds the sandbox
 // as the last run left it in nothing: /tmp is empty at each start, however
-// a run dates it. Each breach is a line on standard error, which fails.
+// a run dates it. Each breach is a line on standard error, which fails. A
+// /dev/console that is a terminal (major 136, a pseudo-terminal) is the
+// judge's own, which bubblewrap would bind there; the system's console is
+// major 5, and only root's.
 TEST(Sandbox, AProgramReachesNoTerminalAndStartsWithAnEmptyTmp) {
   const OwnFolder folder;
-  writeAll(folder / "class/terminal/queue.sh",
-           faithfulScriptAfter("[ -e /dev/console ] && echo console is there >&2\n"
-                               "( echo FORGED > /dev/console ) 2>/dev/null && echo console >&2\n"
-                               "( echo FORGED > /dev/tty ) 2>/dev/null && echo tty >&2\n"),
-           true);
+  writeAll(
+      folder / "class/terminal/queue.sh",
+      faithfulScriptAfter("[ -e /dev/console ] && [ \"$(stat -L -c %t /dev/console)\" != 5 ] &&"
+                          " echo the console is a terminal >&2\n"
+                          "( echo FORGED > /dev/console ) 2>/dev/null && echo console >&2\n"
+                          "( echo FORGED > /dev/tty ) 2>/dev/null && echo tty >&2\n"),
+      true);
   writeAll(folder / "class/tmp/queue.sh",
            faithfulScriptAfter("[ -e /tmp/left ] && echo a file was left >&2\n"
-                               "at=$(stat -c %y /tmp); : > /tmp/left; touch -d \"$at\" /tmp\n"),
+                               "at=$(stat -c %y /tmp); : > /tmp/left; touch -d \"$at\" /tmp "
+                               "2>/dev/null\n"),
            true);
   const Ran ran =
       judge({"--class", folder / "class", "--random", "5", "--no-shrink", "--jobs", "1"},
             ChildProcess::Console::Terminal);
+  // Without the sandbox, runs of the teacher's own user share the
+  // machine's /tmp with the teacher: only the sandbox, or runs' users of
+  // their own (as root), keep it theirs.
+  if (ran.output.find("sandbox: limits only") != std::string::npos && geteuid() != 0)
+    GTEST_SKIP() << "without the sandbox, not as root: runs share the machine's /tmp";
   EXPECT_EQ(ran.status, 0) << ran.output;
   EXPECT_EQ(ran.output.find("FORGED"), std::string::npos) << ran.output;
   EXPECT_NE(ran.output.find("terminal (6 sessions); score 15/15"), std::string::npos) << ran.output;
