@@ -64,9 +64,12 @@ const printout = (values) => values.map((value) => `${value}-`).join("");
 // A printout question offers the right printout and the usual misreadings
 // of it, each as a button: the stale slots read as if in the queue, the
 // array read from slot 0 rather than from front, the queue read newest
-// first; for the array, the queue's elements only, or the slots from
-// front. Answers are "print-N", in the order of their text, so that which
-// one is right shows in neither.
+// first, one element too many or too few; for the array, the queue's
+// elements only, the slots from front, backwards, or one slot short or
+// one too many (a loop to i <= 5).
+// Always three at least, so that none is a coin toss. Answers are
+// "print-N", in the order of their text, so that which one is right shows
+// in neither.
 function printQuestion(step, ask) {
   const { slots, front, count } = step;
   const around = (from, n) => Array.from({ length: n }, (_, i) => slots[(from + i) % slots.length]);
@@ -74,15 +77,30 @@ function printQuestion(step, ask) {
   const inOrder = step.outcome === "printedInOrder";
   const right = printout(inOrder ? queue : slots);
   const misreadings = inOrder
-    ? [around(front, slots.length), slots.slice(0, count), [...queue].reverse()]
-    : [queue, around(front, slots.length)];
+    ? [
+        around(front, slots.length),
+        slots.slice(0, count),
+        [...queue].reverse(),
+        around(front, count + 1),
+        around(front, Math.max(count - 1, 0)),
+      ]
+    : [
+        queue,
+        around(front, slots.length),
+        [...slots].reverse(),
+        slots.slice(0, slots.length - 1),
+        around(0, slots.length + 1),
+      ];
   const texts = [...new Set([right, ...misreadings.map(printout)])].sort();
   const answers = texts.map((_, i) => `print-${i}`);
   return ask(
     inOrder ? "print-order" : "print-array",
     answers[texts.indexOf(right)],
     answers,
-    () => (inOrder ? t("whyPrintOrder", front, step.rear) : t("whyPrintArray", slots.length)),
+    () =>
+      inOrder
+        ? t("whyPrintOrder", front, step.rear, (step.rear + slots.length - 1) % slots.length)
+        : t("whyPrintArray", slots.length),
     { printouts: Object.fromEntries(answers.map((answer, i) => [answer, texts[i]])) },
   );
 }
@@ -117,5 +135,7 @@ export function buttonText(asked, answer) {
 // An answer in words: a slot, a printout, or one of the buttons.
 export function answerWords(asked, answer) {
   if (/^\d+$/.test(answer)) return t("slotAnswer", answer);
-  return asked.printouts ? buttonText(asked, answer) : t("quote", buttonText(asked, answer));
+  if (asked.printouts)
+    return asked.printouts[answer] === "" ? t("printsNothingAnswer") : buttonText(asked, answer);
+  return t("quote", buttonText(asked, answer));
 }

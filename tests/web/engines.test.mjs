@@ -127,7 +127,7 @@ for (const [name, start] of [
       const printouts = await page.evaluate(() =>
         [...document.querySelectorAll("[data-answer^=print]")].map((b) => b.textContent),
       );
-      assert.ok(printouts.includes("6-0-0-0-0-") && printouts.length >= 2, printouts.join(" "));
+      assert.ok(printouts.includes("6-0-0-0-0-") && printouts.length >= 3, printouts.join(" "));
       await page.evaluate(() =>
         [...document.querySelectorAll("[data-answer^=print]")]
           .find((b) => b.textContent === "6-0-0-0-0-")
