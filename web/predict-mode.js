@@ -91,17 +91,27 @@ export function answerQuestion(answer) {
   why.textContent = asked.why();
   verdict.replaceChildren(said, ...(right ? [] : [" ", why]));
   updateScore();
-  tellFramingPage(right);
+  tellFramingPage(right, asked, answer);
   hooks.onAnswered(asked, verdict.textContent);
 }
 
 // A course page that frames this one keeps the score: each verdict goes to
-// it as a message. Only the score goes, and to whichever page frames this
-// one: it is the learner's own, and no secret.
-function tellFramingPage(right) {
+// it as a message, with the step it was about, the kind of question and
+// the learner's answer (a slot, yes or no, full or empty, or the printout
+// as its text). Only the learner's own work goes, and to whichever page
+// frames this one: it is no secret.
+function tellFramingPage(right, asked, answer) {
   if (window.parent === window) return;
   window.parent.postMessage(
-    { type: "testqueue-verdict", right, asked: score.asked, score: score.right },
+    {
+      type: "testqueue-verdict",
+      right,
+      asked: score.asked,
+      score: score.right,
+      step: asked.step,
+      question: asked.kind,
+      answer: asked.printouts ? asked.printouts[answer] : answer,
+    },
     "*",
   );
 }

@@ -805,8 +805,24 @@ describe("predict mode", () => {
     }
     await page.waitForFunction(() => window.verdicts.length === 2);
     assert.deepEqual(await page.evaluate(() => window.verdicts), [
-      { type: "testqueue-verdict", right: true, asked: 1, score: 1 },
-      { type: "testqueue-verdict", right: false, asked: 2, score: 1 },
+      {
+        type: "testqueue-verdict",
+        right: true,
+        asked: 1,
+        score: 1,
+        step: 1,
+        question: "empty",
+        answer: "yes",
+      },
+      {
+        type: "testqueue-verdict",
+        right: false,
+        asked: 2,
+        score: 1,
+        step: 2,
+        question: "full",
+        answer: "yes",
+      },
     ]);
     await page.close();
   });
