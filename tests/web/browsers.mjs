@@ -337,14 +337,17 @@ export function ranInPage() {
 // In the page: each shown text, and each label a screen reader reads, that
 // has a word the pattern (a RegExp source) finds, outside what is never
 // translated: the console, the raw output and the code; the program's
-// words, names and keys in <code>, <samp> and <kbd>; the name TestQueue;
+// words, names and keys in <code>, <samp> and <kbd>; the name TestQueue,
+// and the words Greek writes in Latin letters (byte, Enter, Mac, JavaScript,
+// WebAssembly);
 // and whatever the selector exempts (text marked as in the other language).
 export function wordsOutsideExceptions(source, exempt) {
   const pattern = new RegExp(source, "u");
   const never = `#console, #output, .code-lines, code, samp, kbd, script, style, noscript${exempt ? `, ${exempt}` : ""}`;
   const found = [];
   const check = (text, where) => {
-    const rest = text.replace(/TestQueue/g, "");
+    // The name, and the words Greek text writes in Latin letters by custom.
+    const rest = text.replace(/TestQueue|\b(byte|Enter|Mac|JavaScript|WebAssembly)\b/g, "");
     if (pattern.test(rest)) found.push(`${where}: ${text.trim().slice(0, 120)}`);
   };
   // What a closed fold-out holds is not shown, though an engine may lay it out.
