@@ -3,6 +3,7 @@
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { test } from "node:test";
+import "./deflate-raw.mjs";
 import { decodeSession, encodeInput } from "../../web/share.js";
 
 const vectorsFile = new URL("../support/link-vectors.txt", import.meta.url);
