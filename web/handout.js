@@ -6,6 +6,7 @@
 import { explain } from "./explain.js";
 import { $ } from "./page-dom.js";
 import { currentSession, shownText } from "./page-session.js";
+import { openQuestionNow } from "./predict-mode.js";
 import { markersAt } from "./step-view.js";
 import { t } from "./words.js";
 
@@ -23,13 +24,16 @@ export function watchPrinting() {
 function makeHandout() {
   const session = currentSession();
   if (!session) return;
-  const count = session.stepCount;
+  // An open question holds its step back: printed, the session stops
+  // before it, as the screen does.
+  const held = openQuestionNow();
+  const count = held ? held.step - 1 : session.stepCount;
   const last = Math.min(count, HANDOUT_STEPS);
   const title = document.createElement("h2");
   title.id = "handout-title";
   title.textContent = t("handoutTitle");
   const blocks = [title];
-  for (let k = 1; k <= last; k++) blocks.push(stepBlock(session, k));
+  for (let k = 1; k <= last; k++) blocks.push(stepBlock(session, k, count));
   if (count > last) {
     const rest = document.createElement("p");
     rest.textContent = t("handoutRest", count - last);
@@ -38,14 +42,14 @@ function makeHandout() {
   $("handout").replaceChildren(...blocks);
 }
 
-function stepBlock(session, k) {
+function stepBlock(session, k, count) {
   const step = session.step(k);
   const block = document.createElement("section");
   block.dataset.handoutStep = String(k);
   const line = document.createElement("h3");
   const typed = document.createElement("code");
   typed.textContent = shownText(session.input(...step.input)).replace(/\n$/, "");
-  line.append(`${t("stepOf", k, session.stepCount)}: `, typed);
+  line.append(`${t("stepOf", k, count)}: `, typed);
   const slots = document.createElement("div");
   slots.className = "handout-slots";
   step.slots.forEach((value, i) => {

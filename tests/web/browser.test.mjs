@@ -785,6 +785,25 @@ describe("predict mode", () => {
     await page.close();
   });
 
+  test("printed while a question is open, the handout stops before the step it holds", async () => {
+    const page = await openPage();
+    await page.click("#predict");
+    for (const line of ["0", "3", "6"]) {
+      await page.focus("#line");
+      await page.keyboard.type(line);
+      await page.keyboard.press("Enter");
+    }
+    await page.waitForSelector("[data-question]:not([hidden])");
+    await page.emulateMediaType("print");
+    await page.waitForSelector("[data-handout-step]");
+    const printed = await page.$$eval("[data-handout-step]", (all) =>
+      all.map((block) => block.textContent),
+    );
+    assert.equal(printed.length, 1, printed.join(" | "));
+    assert.ok(!printed.some((block) => /Inserted 6/.test(block)), printed.join(" | "));
+    await page.close();
+  });
+
   test("in a frame, each verdict goes to the page around it", async () => {
     const page = await browser.newPage();
     await page.setContent(
