@@ -7,7 +7,14 @@
 // page that frames this one is told each verdict.
 
 import { $ } from "./page-dom.js";
-import { answerWords, buttonText, questionText, takesSlots } from "./predict.js";
+import {
+  answerWords,
+  buttonText,
+  questionText,
+  slotValueWords,
+  stateAnswers,
+  takesSlots,
+} from "./predict.js";
 import { plain, render, t } from "./words.js";
 
 let predicting = false; // a typed step asks before it shows
@@ -46,9 +53,18 @@ export function openQuestion(asked) {
     slot.tabIndex = 0;
     slot.setAttribute("role", "button");
     // Named by its index, and by the value it shows, as it reads.
-    slot.setAttribute("aria-label", `${t("slotAnswer", slot.dataset.slot)}: ${slot.textContent}`);
+    slot.setAttribute("aria-label", slotValueWords(slot.dataset.slot, slot.textContent));
   }
   $("slots").dataset.asking = String(takesSlots(asked));
+  // Empty? Full? The count and the slots coloured as in the queue would
+  // answer it: the page hides both while it is open (style.css), and a
+  // slot is read as its value alone.
+  document.body.dataset.asking = asked.kind;
+  if (stateAnswers(asked))
+    for (const slot of document.querySelectorAll("[data-slot]"))
+      slot
+        .closest(".cell")
+        .setAttribute("aria-label", slotValueWords(slot.dataset.slot, slot.textContent));
 }
 
 // The focus goes to the answers' group, which names the question: from
@@ -64,6 +80,7 @@ export function closeQuestion() {
   $("question").hidden = true;
   $("answers").replaceChildren();
   delete $("slots").dataset.asking;
+  delete document.body.dataset.asking;
   for (const slot of document.querySelectorAll("[data-slot]")) {
     slot.removeAttribute("tabindex");
     slot.removeAttribute("role");

@@ -105,6 +105,12 @@ function printQuestion(step, ask) {
   );
 }
 
+// Whether what the drawing shows of the queue (its count, which slots are
+// in it) would answer the question: empty? full? Then a slot is read as
+// its value alone, its words (slotValueWords) naming no state.
+export const stateAnswers = (asked) => asked?.kind === "empty" || asked?.kind === "full";
+export const slotValueWords = (slot, value) => `${t("slotAnswer", slot)}: ${value}`;
+
 // Whether a slot is an answer.
 export const takesSlots = (asked) => asked.kind === "insert" || asked.kind === "remove";
 

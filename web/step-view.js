@@ -6,6 +6,7 @@
 import { caption, explain } from "./explain.js";
 import { $ } from "./page-dom.js";
 import { openQuestionNow } from "./predict-mode.js";
+import { slotValueWords, stateAnswers } from "./predict.js";
 import { testOf } from "./queue-tests.js";
 import { language, render, t } from "./words.js";
 
@@ -101,7 +102,14 @@ export function show(k, { mark = true } = {}) {
     const names = markersAt(step, i).map((name) => t(`${name}Name`));
     const state = step.inQueue[i] ? "inQueue" : written(i) ? "stale" : "unwritten";
     if (state !== "inQueue") outside[state] = true;
-    slot.closest(".cell").setAttribute("aria-label", t("slot", i, step.slots[i], state, names));
+    slot
+      .closest(".cell")
+      .setAttribute(
+        "aria-label",
+        stateAnswers(openQuestionNow())
+          ? slotValueWords(i, step.slots[i])
+          : t("slot", i, step.slots[i], state, names),
+      );
   });
   for (const [name, index, before] of [
     ["front", step.front, step.frontBefore],

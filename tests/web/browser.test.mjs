@@ -785,6 +785,40 @@ describe("predict mode", () => {
     await page.close();
   });
 
+  test("while empty or full is asked, neither the count nor the slots' colours answer it", async () => {
+    const page = await openPage();
+    await page.click("#predict");
+    // Pasted lines are never asked: a queue of one, then the empty test.
+    await paste(page, "0\n3\n5\n");
+    await page.focus("#line");
+    await page.keyboard.type("1");
+    await page.keyboard.press("Enter");
+    await page.waitForSelector("[data-question]:not([hidden])");
+    const shown = () =>
+      page.evaluate(() => ({
+        count: getComputedStyle(document.querySelector('[data-value="count"]')).visibility,
+        colours: new Set(
+          [...document.querySelectorAll("[data-slot]")].map(
+            (s) => getComputedStyle(s).backgroundColor,
+          ),
+        ).size,
+        labels: [...document.querySelectorAll(".cell")].map((c) => c.getAttribute("aria-label")),
+      }));
+    const asked = await shown();
+    assert.equal(asked.count, "hidden");
+    assert.equal(asked.colours, 1, "the slot in the queue looks as the others");
+    assert.ok(
+      !asked.labels.some((label) => /in the queue|stale/.test(label)),
+      asked.labels.join(" | "),
+    );
+    await page.click('[data-answer="no"]');
+    await page.waitForSelector("[data-question]", { hidden: true });
+    const answered = await shown();
+    assert.equal(answered.count, "visible");
+    assert.equal(answered.colours, 2);
+    await page.close();
+  });
+
   test("printed while a question is open, the handout stops before the step it holds", async () => {
     const page = await openPage();
     await page.click("#predict");
