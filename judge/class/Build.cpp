@@ -61,8 +61,16 @@ std::optional<SourceLanguage> sourceLanguage(const std::string& path) {
   return std::nullopt;
 }
 
+bool isCompiled(std::optional<SourceLanguage> language) {
+  return language == SourceLanguage::kC || language == SourceLanguage::kCxx;
+}
+
+bool isHeader(const std::string& path) {
+  return endsWith(path, ".h") || endsWith(path, ".hpp") || endsWith(path, ".hh");
+}
+
 std::optional<std::string> missingCompiler(const BuildSettings& settings, SourceLanguage language) {
-  if (language != SourceLanguage::kC && language != SourceLanguage::kCxx) return std::nullopt;
+  if (!isCompiled(language)) return std::nullopt;
   const bool c = language == SourceLanguage::kC;
   const std::string& line = c ? settings.cc : settings.cxx;
   const std::size_t begin = line.find_first_not_of(" \t");

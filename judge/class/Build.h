@@ -20,6 +20,10 @@ enum class SourceLanguage { kC, kCxx, kShell, kPython };
 
 // By the file's name: *.c, *.cpp or *.cc, *.sh, *.py.
 std::optional<SourceLanguage> sourceLanguage(const std::string& path);
+// Whether language is one a compiler builds: C or C++.
+bool isCompiled(std::optional<SourceLanguage> language);
+// A header a source includes: *.h, *.hpp, *.hh.
+bool isHeader(const std::string& path);
 
 // How sources are compiled: CC, CXX, CFLAGS and CXXFLAGS, as make takes them.
 struct BuildSettings {

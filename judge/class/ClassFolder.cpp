@@ -64,9 +64,8 @@ std::string listed(const std::vector<std::string>& names) {
   return text;
 }
 
-bool isBuildFile(const std::string& name) {
-  return name == "Makefile" || name == "makefile" || name == "GNUmakefile" ||
-         name == "CMakeLists.txt";
+bool isMakefile(const std::string& name) {
+  return name == "Makefile" || name == "makefile" || name == "GNUmakefile";
 }
 
 // What a student's files say of their program, by name and kind alone.
@@ -89,10 +88,9 @@ Found sortOut(const std::vector<Entry>& files) {
       continue;
     }
     const auto language = sourceLanguage(entry.name);
-    const bool compiled = language == SourceLanguage::kC || language == SourceLanguage::kCxx;
     if (entry.name == "CMakeLists.txt") found.cmakeLists = entry.name;
-    if (isBuildFile(entry.name) && entry.name != "CMakeLists.txt") found.makefile = entry.name;
-    if (compiled) {
+    if (isMakefile(entry.name)) found.makefile = entry.name;
+    if (isCompiled(language)) {
       found.compiled.push_back(entry.name);
       found.cxx = found.cxx || language == SourceLanguage::kCxx;
     } else if ((entry.mode & S_IXUSR) != 0) {
@@ -145,7 +143,7 @@ Submission fromFound(Submission submission, const Found& found) {
 Submission namedProgram(const std::string& program) {
   Submission named{program, program, "", "", Making::kAsHandedIn, false};
   const auto language = sourceLanguage(program);
-  if (language == SourceLanguage::kC || language == SourceLanguage::kCxx) {
+  if (isCompiled(language)) {
     named.making = Making::kSources;
     named.cxx = language == SourceLanguage::kCxx;
   }

@@ -53,13 +53,8 @@ InsideFile openInside(int folder, const std::string& path, int flags) {
 
 namespace {
 
-bool isSource(const std::string& name) {
-  static const char* const kEnds[] = {".c", ".cpp", ".cc", ".h", ".hpp", ".hh", ".py", ".sh"};
-  return std::any_of(std::begin(kEnds), std::end(kEnds), [&](const char* end) {
-    const std::size_t size = std::strlen(end);
-    return name.size() > size && name.compare(name.size() - size, size, end) == 0;
-  });
-}
+// What a compiler or an interpreter reads, which the source limit caps.
+bool isSource(const std::string& name) { return sourceLanguage(name) || isHeader(name); }
 
 std::string mib(std::uint64_t bytes) {
   return bytes % (1 << 20) == 0 ? std::to_string(bytes >> 20) + " MiB"

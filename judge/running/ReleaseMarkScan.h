@@ -20,7 +20,8 @@ class ReleaseMarkFinder {
 };
 
 bool holdsReleaseMark(std::string_view bytes);
-// Read through; false when it cannot be opened.
+// Read through, once for each file (known again by its inode, size and
+// time); false when it cannot be opened.
 bool fileHoldsReleaseMark(const std::string& path);
 
 #endif
