@@ -26,15 +26,15 @@ export function linesThatRan(round) {
   return ran;
 }
 
-// The function of the file that holds most of the lines: the module's own
-// helpers only when nothing else ran.
+// The function of the file that holds most of the lines ({ name, start,
+// end }), or null: the module's own helpers only when nothing else ran.
 export function functionOf(file, lines) {
   const source = SOURCES.find((s) => s.file === file);
   const ran = (source?.functions ?? [])
     .map((f) => ({ f, held: lines.filter((line) => line >= f.start && line <= f.end).length }))
     .filter(({ held }) => held > 0)
     .sort((a, b) => Number(a.f.local) - Number(b.f.local) || b.held - a.held);
-  return ran[0]?.f.name ?? null;
+  return ran[0]?.f ?? null;
 }
 
 export class CodePanel {
@@ -82,15 +82,21 @@ export class CodePanel {
         this.#lit.push(line);
       }
     const queueLines = [...(ran.get(QUEUE_SOURCE) ?? [])].sort((a, b) => a - b);
-    render(this.#where, words(functionOf(QUEUE_SOURCE, queueLines)));
-    // The queue's first lit line, or the menu's when the queue ran none.
-    const first = this.#lines.get(`${QUEUE_SOURCE}:${queueLines[0]}`) ?? this.#lit[0];
-    if (first) {
-      // Within the panel only: the page itself stays where it is.
-      const box = this.#scroller.getBoundingClientRect();
-      const at = first.getBoundingClientRect();
-      if (at.top < box.top || at.bottom > box.bottom)
-        this.#scroller.scrollTop += at.top - box.top - box.height / 3;
-    }
+    const named = functionOf(QUEUE_SOURCE, queueLines);
+    render(this.#where, words(named?.name ?? null));
+    // The first lit line of the function named, not of a helper it calls;
+    // the menu's when the queue ran none.
+    const inNamed = queueLines.find((line) => named && line >= named.start && line <= named.end);
+    this.#bringIntoView(this.#lines.get(`${QUEUE_SOURCE}:${inNamed}`) ?? this.#lit[0]);
+  }
+
+  // Scrolls the panel, and only the panel, so that the line stands a
+  // third of the way down: the lines after it show too.
+  #bringIntoView(line) {
+    if (!line) return;
+    const box = this.#scroller.getBoundingClientRect();
+    const at = line.getBoundingClientRect();
+    if (at.top < box.top || at.bottom > box.bottom)
+      this.#scroller.scrollTop += at.top - box.top - box.height / 3;
   }
 }

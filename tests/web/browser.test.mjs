@@ -411,29 +411,56 @@ describe("the code panel", () => {
     for (const seed of seeds) await assertRanAsGcovSays(roamingSession(seed), `seed ${seed}`);
   });
 
-  test("the panel names the queue's function, and brings its lines into view", async () => {
-    const page = await openPage();
-    for (const [line, name] of [
-      ["3", null],
-      ["7", "OuraProsthesi"],
-      ["4", "OuraApomakrynsh"],
-      ["2", "GematiOura"],
-      ["1", "OuraKeni"],
-      ["6", "inspectQbyArray"],
-    ]) {
-      await typeSession(page, `${line}\n`);
-      if (!name) continue;
-      assert.match(await text(page, "#code-where"), new RegExp(`\\b${name}\\b`), line);
-      const inView = await page.evaluate(() => {
-        const box = document.querySelector("[data-code-lines]").getBoundingClientRect();
-        const ran = document.querySelector('[data-file="ch6_QArray1.cpp"][data-ran]');
-        const at = ran.getBoundingClientRect();
-        return at.top >= box.top && at.bottom <= box.bottom;
-      });
-      assert.ok(inView, `the queue's lines of ${name} are in the panel's view`);
-    }
-    await page.close();
-  });
+  // Each kind of step, and the function the panel names for it: a lit line
+  // of that function, not of a helper it calls, is in the panel's view and
+  // in the window's, with a mark beside it that is no colour.
+  const KINDS = [
+    ["0", "OuraDimiourgia"],
+    ["3 7", "OuraProsthesi"],
+    ["4", "OuraApomakrynsh"],
+    ["4", "OuraApomakrynsh"],
+    ["2", "GematiOura"],
+    ["1", "OuraKeni"],
+    ["3 1 3 2 3 3 3 4 3 5", "OuraProsthesi"],
+    ["5", "inspectQbyOrder"],
+    ["6", "inspectQbyArray"],
+  ];
+  for (const [width, height, lang] of [
+    [1024, 768, "en"],
+    [1280, 800, "el"],
+    [1920, 1080, "en"],
+  ])
+    test(`at ${width}×${height} in ${lang}, the lit lines of the function named are in view`, async () => {
+      const page = await openPage({ width, height, url: `${origin}/#lang=${lang}` });
+      for (const [line, name] of KINDS) {
+        await typeSession(page, `${line}\n`);
+        await untilStill(page);
+        assert.match(await text(page, "#code-where"), new RegExp(`\\b${name}\\b`), line);
+        const seen = await page.evaluate(async (name) => {
+          const { SOURCES } = await import("./code.js");
+          const f = SOURCES.find((s) => s.file === "ch6_QArray1.cpp").functions.find(
+            (f) => f.name === name,
+          );
+          const box = document.querySelector("[data-code-lines]").getBoundingClientRect();
+          const lit = [...document.querySelectorAll('[data-file="ch6_QArray1.cpp"][data-ran]')]
+            .filter((e) => Number(e.dataset.line) >= f.start && Number(e.dataset.line) <= f.end)
+            .map((e) => e.getBoundingClientRect());
+          const within = (at, top, bottom) => at.top >= top && at.bottom <= bottom;
+          const first = document.querySelector("[data-ran]");
+          return {
+            lit: lit.length,
+            inPanel: lit.some((at) => within(at, box.top, box.bottom)),
+            onScreen: lit.some((at) => within(at, Math.max(box.top, 0), innerHeight)),
+            mark: getComputedStyle(first, "::before").content,
+          };
+        }, name);
+        assert.ok(seen.lit > 0, `${name} ran`);
+        assert.ok(seen.inPanel, `after ${line}, a lit line of ${name} is in the panel's view`);
+        assert.ok(seen.onScreen, `after ${line}, a lit line of ${name} is on the screen`);
+        assert.match(seen.mark, /▶/, "a lit line is marked in the margin");
+      }
+      await page.close();
+    });
 
   for (const [width, height] of [
     [1024, 768],
