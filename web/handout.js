@@ -1,14 +1,16 @@
-// The handout: printed, the page is the session step by step, each step
-// its line, the array as drawn and the explanation, with no buttons. It
-// is made when the page is about to print, from the session as it stands,
+// The handout: printed, the page is the session step by step, under a key
+// to its marks: each step its line, the array as drawn, the explanation,
+// what it printed, and front, rear and the count, with no buttons. It is
+// made when the page is about to print, from the session as it stands,
 // and owns nothing between prints.
 
 import { explain } from "./explain.js";
 import { $ } from "./page-dom.js";
 import { currentSession, shownText } from "./page-session.js";
+import { printedValues } from "./predict.js";
 import { openQuestionNow } from "./predict-mode.js";
 import { markersAt } from "./step-view.js";
-import { t } from "./words.js";
+import { render, t, withMarkerNames } from "./words.js";
 
 // A printed handout of more steps than this would run to hundreds of
 // pages; the rest is named, not drawn.
@@ -32,7 +34,10 @@ function makeHandout() {
   const title = document.createElement("h2");
   title.id = "handout-title";
   title.textContent = t("handoutTitle");
-  const blocks = [title];
+  const key = document.createElement("p");
+  key.className = "handout-key";
+  render(key, t("handoutKey"));
+  const blocks = [title, key];
   for (let k = 1; k <= last; k++) blocks.push(stepBlock(session, k, count));
   if (count > last) {
     const rest = document.createElement("p");
@@ -67,6 +72,18 @@ function stepBlock(session, k, count) {
   });
   const words = document.createElement("p");
   words.textContent = explain(step);
+  const values = document.createElement("p");
+  values.className = "handout-values";
+  render(values, withMarkerNames(t("handoutValues", step.front, step.rear, step.count)));
   block.append(line, slots, words);
+  const printed = printedValues(step);
+  if (printed.length) {
+    const printout = document.createElement("p");
+    const text = document.createElement("samp");
+    text.textContent = printed.map((value) => `${value}-`).join("");
+    printout.append(t("handoutPrinted"), text);
+    block.append(printout);
+  }
+  block.append(values);
   return block;
 }

@@ -57,6 +57,15 @@ export function questionFor(step) {
   }
 }
 
+// The values a printout step writes, in order: the queue from front for
+// choice 5, every slot for choice 6; none for any other step.
+export function printedValues(step) {
+  const { slots, front, count } = step;
+  if (step.outcome === "printedArray") return slots;
+  if (step.outcome !== "printedInOrder") return [];
+  return Array.from({ length: count }, (_, i) => slots[(front + i) % slots.length]);
+}
+
 // What a printout writes for these values, its line end left out: each
 // value followed by a dash.
 const printout = (values) => values.map((value) => `${value}-`).join("");
@@ -75,7 +84,7 @@ function printQuestion(step, ask) {
   const around = (from, n) => Array.from({ length: n }, (_, i) => slots[(from + i) % slots.length]);
   const queue = around(front, count);
   const inOrder = step.outcome === "printedInOrder";
-  const right = printout(inOrder ? queue : slots);
+  const right = printout(printedValues(step));
   const misreadings = inOrder
     ? [
         around(front, slots.length),

@@ -257,6 +257,15 @@ const WORDS = {
     captionChoice: (where, choice, name) => `${where}: choice ${choice}, ${name}`,
     stepOf: (k, n) => `Step ${k} of ${n}`,
     handoutTitle: "The session, step by step",
+    handoutKey: [
+      "Each step: the line typed, the array after it (",
+      { bold: "bold" },
+      ", shaded: in the queue; the other slots are not), where front (▲ front, the next " +
+        "removal) and rear (▲ rear, the next insertion) point, what it did and printed, and the " +
+        "values after it.",
+    ],
+    handoutValues: (front, rear, count) => `front ${front} · rear ${rear} · elements: ${count}`,
+    handoutPrinted: "It printed: ",
     handoutRest: (n) => `…and ${n.toLocaleString("en")} steps more, left out of the handout.`,
 
     // Predicting.
@@ -554,6 +563,15 @@ const WORDS = {
     captionChoice: (where, choice, name) => `${where}: επιλογή ${choice}, ${name}`,
     stepOf: (k, n) => `Βήμα ${k} από ${n}`,
     handoutTitle: "Η συνεδρία, βήμα βήμα",
+    handoutKey: [
+      "Κάθε βήμα: η γραμμή που γράφτηκε, ο πίνακας μετά από αυτό (",
+      { bold: "έντονες" },
+      ", σκιασμένες: οι θέσεις της ουράς· οι άλλες δεν ανήκουν σε αυτή), πού δείχνουν ο δείκτης " +
+        "εμπρός (▲ εμπρός, η επόμενη απομάκρυνση) και ο δείκτης πίσω (▲ πίσω, η επόμενη " +
+        "εισαγωγή), τι έκανε και τι τύπωσε, και οι τιμές μετά από αυτό.",
+    ],
+    handoutValues: (front, rear, count) => `front ${front} · rear ${rear} · στοιχεία: ${count}`,
+    handoutPrinted: "Τύπωσε: ",
     handoutRest: (n) => `…και ακόμη ${n.toLocaleString("el")} βήματα, εκτός του φυλλαδίου.`,
 
     askInsert: (value) =>
@@ -623,6 +641,11 @@ export function plain(word) {
     )
     .join("");
 }
+
+// A text that names the markers as the values panel does: front and rear
+// as code, in either language.
+export const withMarkerNames = (text) =>
+  text.split(/\b(front|rear)\b/).map((part, i) => (i % 2 ? { code: part } : part));
 
 // Puts a word into an element: strings as text, code as <code>, a key as
 // <kbd>, bold as <b>, a swatch as the legend's coloured square, and other

@@ -1066,6 +1066,22 @@ describe("play, examples and the handout", () => {
     await page.close();
   });
 
+  test("printed from the dark scheme, the handout is dark ink on white", async () => {
+    const page = await openPage({ scheme: "dark" });
+    await paste(page, "0\n3\n1\n");
+    await page.emulateMediaType("print");
+    await page.waitForSelector("[data-handout-step]");
+    const inks = await page.$$eval(".handout *", (all) => [
+      ...new Set(all.map((e) => getComputedStyle(e).color)),
+    ]);
+    assert.deepEqual(inks, ["rgb(0, 0, 0)"]);
+    assert.equal(
+      await page.$eval("body", (e) => getComputedStyle(e).backgroundColor),
+      "rgb(255, 255, 255)",
+    );
+    await page.close();
+  });
+
   test("printed, each step is a block with its line, the drawing and the words, and no button shows", async () => {
     const page = await openPage();
     const input = "0\n3\n1 3 2\n4\n6\n";
@@ -1080,9 +1096,21 @@ describe("play, examples and the handout", () => {
         line: block.querySelector("h3 code").textContent,
         cells: [...block.querySelectorAll(".handout-cell")].map((c) => c.textContent),
         words: block.querySelector("p").textContent,
+        printed: block.querySelector("samp")?.textContent ?? null,
+        values: block.querySelector(".handout-values").textContent,
         shown: block.getBoundingClientRect().height > 0,
+        top: Math.round(block.getBoundingClientRect().top),
       })),
     );
+    const printout = (step) =>
+      step.outcome === "printedArray"
+        ? step.slots.map((v) => `${v}-`).join("")
+        : step.outcome === "printedInOrder"
+          ? Array.from(
+              { length: step.count },
+              (_, i) => `${step.slots[(step.front + i) % 5]}-`,
+            ).join("")
+          : null;
     assert.equal(blocks.length, model.stepCount);
     for (let k = 1; k <= model.stepCount; k++) {
       const step = model.step(k);
@@ -1092,7 +1120,24 @@ describe("play, examples and the handout", () => {
       assert.equal(block.cells.length, 5);
       step.slots.forEach((value, i) => assert.ok(block.cells[i].startsWith(`[${i}] ${value}`)));
       assert.ok(block.cells[step.rear].includes("rear"), `step ${k}: rear is marked`);
+      assert.equal(block.printed, printout(step) || null, `step ${k}: what it printed`);
+      assert.equal(
+        block.values,
+        `front ${step.front} · rear ${step.rear} · elements: ${step.count}`,
+        `step ${k}: its values`,
+      );
     }
+    // Two steps side by side, under a key to the marks, in colours that print.
+    assert.equal(blocks[0].top, blocks[1].top, "steps 1 and 2 side by side");
+    assert.match(await text(page, ".handout-key"), /bold.*in the queue.*front.*rear/);
+    assert.deepEqual(
+      await page.$eval(".handout", (e) => [
+        getComputedStyle(e).printColorAdjust,
+        getComputedStyle(document.body).backgroundColor,
+        getComputedStyle(document.body).color,
+      ]),
+      ["exact", "rgb(255, 255, 255)", "rgb(0, 0, 0)"],
+    );
     // Each block's line is its own round's bytes: two rounds share "1 3 2".
     const roundBytes = (k) =>
       new TextDecoder().decode(model.input(...model.step(k).input)).replace(/\n$/, "");
