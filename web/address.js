@@ -97,7 +97,7 @@ export async function openAddress() {
   }
   addressHeld = true;
   const opened = location.hash;
-  await replay(saved.input, saved.step);
+  await replay(saved.input, saved.step, { asExercise: true });
   // The replayed session is the link's: the address stays the link.
   if (location.hash === opened) {
     addressHeld = false;

@@ -27,6 +27,8 @@ import { $ } from "./page-dom.js";
 import {
   LARGEST_INPUT,
   currentSession,
+  exerciseGoesOn,
+  exerciseStep,
   flushHeld,
   initPageSession,
   newSession,
@@ -43,7 +45,6 @@ import {
   answerQuestion,
   initPredictMode,
   isPredicting,
-  openQuestionNow,
   resetScore,
   rewordQuestion,
   setPredicting,
@@ -216,7 +217,7 @@ function wire() {
   for (const button of document.querySelectorAll("[data-example]"))
     button.addEventListener("click", () => {
       pause();
-      replay(encoder.encode(EXAMPLES[button.dataset.example]), 0);
+      replay(encoder.encode(EXAMPLES[button.dataset.example]), 0, { asExercise: true });
     });
   $("previous").addEventListener("click", () => stepTo(shownStep() - 1));
   $("next").addEventListener("click", () => stepTo(shownStep() + 1));
@@ -257,13 +258,8 @@ function wire() {
     const slot = event.target.closest("[data-slot]");
     if (slot) answerBySlot(slot.dataset.slot);
   };
+  // The drawing's slots answer a pointer; the keyboard has their buttons.
   $("slots").addEventListener("click", slotAnswer);
-  $("slots").addEventListener("keydown", (event) => {
-    if (event.key !== "Enter" && event.key !== " ") return;
-    if (!event.target.matches("[data-slot]") || !openQuestionNow()) return;
-    event.preventDefault();
-    slotAnswer(event);
-  });
   $("ring-view").addEventListener("click", () => {
     const ring = $("slots").dataset.view !== "ring";
     $("slots").dataset.view = ring ? "ring" : "row";
@@ -309,6 +305,7 @@ async function start() {
       showVerdictFor(step);
       saveInAddress();
     },
+    exercise: { goesOn: exerciseGoesOn, stepOn: exerciseStep },
   });
   initPredictMode({
     onClosed: flushHeld,
@@ -317,7 +314,7 @@ async function start() {
       if (await openWaitingLink()) return;
       follow();
       settle("");
-      announce(asked.answer, asked.step - 1, asked.step, verdict);
+      announce(asked.step - 1, asked.step, verdict);
       $("line").focus();
     },
   });

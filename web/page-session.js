@@ -4,6 +4,7 @@
 // file and Undo all go through here. Tells onSettled after each batch of
 // input, with the program's answer, for the page to bring itself up to date.
 
+import { stepEnds } from "./exercise.js";
 import { LineQueue } from "./line-queue.js";
 import { $ } from "./page-dom.js";
 import { questionFor } from "./predict.js";
@@ -28,6 +29,11 @@ let generation = 0; // a new session leaves the old one's work undone
 // What New session left, until the new one takes input: Undo brings it back.
 let leftBehind = null;
 let held = []; // what the console is not to show until the question is answered
+// An exercise (exercise.js): { input, ends }, the whole input the session
+// is to take and the offsets in it after which each step is made. The
+// session has taken the input up to where the learner has stepped.
+let exercise = null;
+let replayed = 0; // the generation of a replay (Undo, an example, a link): said once, at its end
 
 export function initPageSession(given) {
   ({ program, consoleView, onSettled } = given);
@@ -66,9 +72,11 @@ export async function newSession() {
 
 // Queues input, and hands it over. ask: its steps may ask (typed lines and
 // buttons). New input brings the view back to the latest step.
-export function send(bytes, { ask = false } = {}) {
+export function send(bytes, { ask = false, ofExercise = false } = {}) {
   if (session.ended) return;
   if (bytes.length) leftBehind = null;
+  // Input of the learner's own takes the session elsewhere.
+  if (bytes.length && !ofExercise) exercise = null;
   queue.push(bytes, { ask });
   follow();
   consoleView.follow();
@@ -118,7 +126,9 @@ async function pump() {
   const asked = asking && count === stepsBefore + 1 && questionFor(session.step(count));
   if (asked) openQuestion({ ...asked, answer });
   else flushHeld();
-  onSettled(answer, stepsBefore, { sent: true });
+  // A replay says its step once, when it is in view (replay()).
+  if (replayed === mine) onSettled("");
+  else onSettled(answer, stepsBefore, { sent: true });
   delete document.body.dataset.busy;
 }
 
@@ -149,6 +159,36 @@ function printOutput(text) {
   consoleView.appendOutput(text, node);
 }
 
+// Whether an exercise has a step still to come.
+export const exerciseGoesOn = () =>
+  exercise !== null && !session.ended && exercise.ends.some((end) => end > session.inputSize);
+
+// Hands the exercise's next step to the program, as a typed line is: it
+// asks first in predict mode. Returns whether there was one.
+export function exerciseStep() {
+  if (!exerciseGoesOn() || working) return false;
+  const at = session.inputSize;
+  const end = exercise.ends.find((offset) => offset > at);
+  // After the last step, what follows it goes in with it.
+  const last = end === exercise.ends[exercise.ends.length - 1];
+  send(exercise.input.subarray(at, last ? exercise.input.length : end), {
+    ask: true,
+    ofExercise: true,
+  });
+  return true;
+}
+
+// Starts an exercise over input, after what the session has taken (none
+// when fresh: the session is then a new one), from its step `step`.
+async function planExercise(input, { fresh }) {
+  const before = fresh ? new Uint8Array(0) : session.input(0, session.inputSize);
+  const ends = await stepEnds(program, before, input);
+  const whole = new Uint8Array(before.length + input.length);
+  whole.set(before);
+  whole.set(input, before.length);
+  return { input: whole, ends: ends.map((end) => end + before.length) };
+}
+
 // Undo takes back the last step whole (choice 3 and its element are one),
 // or a line that has not made a step yet, such as the choice that ended
 // the session. During a paste it first stops the paste.
@@ -169,13 +209,17 @@ export function undo() {
     return;
   }
   closeQuestion();
-  replay(wholeLines(session.input(0, session.undoCut)), null);
+  const kept = wholeLines(session.input(0, session.undoCut));
+  // In an exercise, the step taken back comes again with Next.
+  const going = exercise && kept.length === session.undoCut ? exercise : null;
+  replay(kept, null, { exercise: going });
 }
 
 // New session, as the button starts it: the session it leaves can be
 // brought back whole by Undo, until the new one takes input.
 export async function startAfresh() {
   const left = session && session.inputSize > 0 ? session.input(0, session.inputSize) : null;
+  exercise = null;
   await newSession();
   leftBehind = left;
   onSettled("");
@@ -198,15 +242,30 @@ export function wholeLines(bytes) {
 
 // A new session over the given bytes, then the step to show (the last
 // when null). A last line without its line end goes into the line box.
-export async function replay(bytes, step) {
+// In predict mode, a link or an example is an exercise: the session takes
+// its input up to the step shown (the first when none is named), and the
+// rest a step at a time, with Next. exercise: one that goes on (Undo).
+export async function replay(bytes, step, { asExercise = false, exercise: going = null } = {}) {
+  const { whole, rest } = splitLastLine(bytes);
+  let planned = going;
+  if (!planned && asExercise && isPredicting()) {
+    planned = await planExercise(whole, { fresh: true });
+    step ??= 0;
+    const cut = step === 0 ? 0 : (planned.ends[Math.min(step, planned.ends.length) - 1] ?? 0);
+    bytes = whole.subarray(0, cut);
+  }
   const mine = await newSession();
   if (mine !== generation) return; // a newer session started meanwhile
-  const { whole, rest } = splitLastLine(bytes);
-  if (rest.length) $("line").value = shownText(rest);
-  send(whole);
+  if (rest.length && !going) $("line").value = shownText(rest);
+  replayed = mine;
+  send(planned ? bytes : whole, { ofExercise: true });
+  exercise = planned;
   follow(step === null);
   await untilDone(mine);
-  if (mine === generation && step !== null) show(Math.min(step, session.stepCount));
+  if (mine !== generation) return;
+  replayed = 0;
+  if (step !== null) show(Math.min(step, session.stepCount));
+  onSettled("", 0, { replayed: true });
 }
 
 // The bytes up to their last line end, and what follows it.
@@ -223,8 +282,15 @@ async function untilDone(mine) {
 export async function openFile(file) {
   if (file.size > LARGEST_INPUT) return refuse(file.size);
   const { whole, rest } = splitLastLine(new Uint8Array(await file.arrayBuffer()));
-  send(whole);
   if (rest.length) $("line").value += shownText(rest);
+  // In predict mode a file is an exercise: its steps come one by one, with Next.
+  if (isPredicting() && !session.ended) {
+    exercise = await planExercise(whole, { fresh: false });
+    onSettled("", 0, { replayed: true });
+    $("next").focus();
+    return;
+  }
+  send(whole);
   $("line").focus();
 }
 

@@ -4,7 +4,8 @@
 // holds play where it holds any other stepping.
 
 import { $ } from "./page-dom.js";
-import { currentSession } from "./page-session.js";
+import { currentSession, exerciseGoesOn, isWorking } from "./page-session.js";
+import { openQuestionNow } from "./predict-mode.js";
 import { shownStep, stepTo } from "./step-view.js";
 
 // The speeds the slider offers, in milliseconds a step, slowest first.
@@ -17,7 +18,7 @@ const isPlaying = () => timer !== null;
 export function togglePlay() {
   if (isPlaying()) return pause();
   // From the last step, play starts again from the first.
-  if (shownStep() >= currentSession().stepCount) stepTo(0);
+  if (shownStep() >= currentSession().stepCount && !exerciseGoesOn()) stepTo(0);
   $("play").setAttribute("aria-pressed", "true");
   timer = setTimeout(playOn, stepTime());
 }
@@ -30,9 +31,13 @@ export function pause() {
 
 const stepTime = () => STEP_TIMES[Number($("speed").value)] ?? STEP_TIMES[1];
 
+// An exercise's step is made while play waits: it goes on unless the step
+// asks, and a question holds it as it holds any stepping.
 function playOn() {
   const next = shownStep() + 1;
   stepTo(next);
-  if (shownStep() !== next || next >= currentSession().stepCount) return pause();
+  const making = isWorking() && !openQuestionNow();
+  if (!making && shownStep() !== next) return pause();
+  if (!making && next >= currentSession().stepCount && !exerciseGoesOn()) return pause();
   timer = setTimeout(playOn, stepTime());
 }

@@ -15,7 +15,7 @@ import {
   stateAnswers,
   takesSlots,
 } from "./predict.js";
-import { plain, render, t } from "./words.js";
+import { plain, render, t, withMarkerNames } from "./words.js";
 
 let predicting = false; // a typed step asks before it shows
 let question = null; // the open question: { step, kind, right, value, answer }
@@ -36,25 +36,18 @@ export function openQuestion(asked) {
   verdictStep = -1;
   $("verdict").hidden = true;
   render($("question-text"), questionText(asked));
+  // A slot is answered by pressing it in the drawing, or by its button
+  // here: with the others, a Tab away from where the focus goes.
+  const slots = takesSlots(asked) ? [...document.querySelectorAll("[data-slot]")] : [];
   $("answers").replaceChildren(
-    ...asked.answers.map((answer) => {
-      const button = document.createElement("button");
-      button.type = "button";
-      button.dataset.answer = answer;
-      if (asked.printouts) button.className = "printout";
-      button.textContent = buttonText(asked, answer);
-      return button;
-    }),
+    ...[...slots.map((slot) => slot.dataset.slot), ...asked.answers].map((answer) =>
+      answerButton(asked, answer),
+    ),
   );
+  // The focus goes to the group (focusAnswers): its name is the question,
+  // so it is heard once, there.
   $("answers").setAttribute("aria-label", plain(questionText(asked)));
   $("question").hidden = false;
-  for (const slot of document.querySelectorAll("[data-slot]")) {
-    if (!takesSlots(asked)) continue;
-    slot.tabIndex = 0;
-    slot.setAttribute("role", "button");
-    // Named by its index, and by the value it shows, as it reads.
-    slot.setAttribute("aria-label", slotValueWords(slot.dataset.slot, slot.textContent));
-  }
   $("slots").dataset.asking = String(takesSlots(asked));
   // Empty? Full? The count and the slots coloured as in the queue would
   // answer it: the page hides both while it is open (style.css), and a
@@ -67,8 +60,17 @@ export function openQuestion(asked) {
         .setAttribute("aria-label", slotValueWords(slot.dataset.slot, slot.textContent));
 }
 
+function answerButton(asked, answer) {
+  const button = document.createElement("button");
+  button.type = "button";
+  button.dataset.answer = answer;
+  if (asked.printouts) button.className = "printout";
+  button.textContent = buttonText(asked, answer);
+  return button;
+}
+
 // The focus goes to the answers' group, which names the question: from
-// there the slots and the buttons are a Tab away.
+// there every answer is a Tab away.
 export function focusAnswers() {
   $("answers").focus();
 }
@@ -81,11 +83,6 @@ export function closeQuestion() {
   $("answers").replaceChildren();
   delete $("slots").dataset.asking;
   delete document.body.dataset.asking;
-  for (const slot of document.querySelectorAll("[data-slot]")) {
-    slot.removeAttribute("tabindex");
-    slot.removeAttribute("role");
-    slot.removeAttribute("aria-label");
-  }
   hooks.onClosed();
 }
 
@@ -105,7 +102,7 @@ export function answerQuestion(answer) {
     : t("wrong", answerWords(asked, answer), answerWords(asked, asked.right));
   const why = document.createElement("span");
   why.dataset.why = "";
-  why.textContent = asked.why();
+  render(why, withMarkerNames(asked.why()));
   verdict.replaceChildren(said, ...(right ? [] : [" ", why]));
   updateScore();
   tellFramingPage(right, asked, answer);
@@ -127,7 +124,7 @@ function tellFramingPage(right, asked, answer) {
       score: score.right,
       step: asked.step,
       question: asked.kind,
-      answer: asked.printouts ? asked.printouts[answer] : answer,
+      answer: answer === null ? null : asked.printouts ? asked.printouts[answer] : answer,
     },
     "*",
   );
@@ -166,10 +163,14 @@ export function resetScore() {
   updateScore();
 }
 
+// Turned off while a question is open, the question counts as asked and
+// not answered: its step then shows, so it can no longer be asked.
 export function setPredicting(on) {
   predicting = on;
   $("predict").setAttribute("aria-pressed", String(on));
   if (!on && question) {
+    score.asked++;
+    tellFramingPage(false, question, null);
     closeQuestion();
     hooks.onSettle();
   }

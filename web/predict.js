@@ -139,9 +139,10 @@ export function questionText(asked) {
   }
 }
 
-// A button's text: a printout as it will be printed (or that it prints
-// nothing), or its word.
+// A button's text: a slot, a printout as it will be printed (or that it
+// prints nothing), or its word.
 export function buttonText(asked, answer) {
+  if (/^\d+$/.test(answer)) return t("slotAnswer", answer);
   if (!asked.printouts) return t("answer")[answer];
   const text = asked.printouts[answer];
   return text === "" ? t("printsNothing") : text;

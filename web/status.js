@@ -3,14 +3,14 @@
 // input, and which controls the session's state leaves enabled. Owns
 // nothing; it reads the session, the step in view and the open question.
 
-import { endOfSession, explain } from "./explain.js";
+import { caption, endOfSession, explain } from "./explain.js";
 import { INSERT } from "./menu.js";
 import { $ } from "./page-dom.js";
 import { canBringBack, currentSession, isWorking } from "./page-session.js";
-import { questionText } from "./predict.js";
+import { printedValues } from "./predict.js";
 import { focusAnswers, openQuestionNow } from "./predict-mode.js";
 import { isFollowing, show, shownStep } from "./step-view.js";
-import { plain, t } from "./words.js";
+import { render, t, withMarkerNames } from "./words.js";
 
 // What the program waits for, as the module tells it: a choice, or the
 // element of choice 3.
@@ -21,7 +21,7 @@ export function waitingFor() {
 
 // After a batch of lines: the latest step in view (and in the address),
 // the session's state, and one announcement.
-export function settle(answer, stepsBefore = 0, { sent = false } = {}) {
+export function settle(answer, stepsBefore = 0, { sent = false, replayed = false } = {}) {
   const session = currentSession();
   const question = openQuestionNow();
   const count = session.stepCount;
@@ -40,10 +40,12 @@ export function settle(answer, stepsBefore = 0, { sent = false } = {}) {
   $("open-file").disabled = question !== null;
   document.querySelector('[data-action="language"]').disabled = question !== null;
   $("undo").disabled = session.inputSize === 0 && !isWorking() && !canBringBack();
+  // The question is heard where the focus goes, not in the live region too.
   if (question) {
-    $("announce").textContent = plain(questionText(question));
+    $("announce").textContent = "";
     focusAnswers();
-  } else if (sent || answer) announce(answer, stepsBefore, count);
+  } else if (replayed) announceShown();
+  else if (sent || answer) announce(stepsBefore, count);
   // At the end, the focus goes to the status line, which says what ended it
   // and where no key does anything: never to New session, where a stray
   // Enter would start afresh, nor to Undo, where it would take back a line.
@@ -63,17 +65,37 @@ export function sayState() {
         : t("waitsForChoice");
 }
 
-// The program's answer, in its own words, then what the steps did.
-// A batch with no step still says what the program now waits for.
-export function announce(answer, stepsBefore, count, before = "") {
+// What a batch of steps did, in words, each step once: its explanation,
+// then what it printed, read as the elements in order. A long paste says
+// how many steps it made and the last; a batch with no step says what the
+// program now waits for. The program's raw output is in the console, not
+// read out: its prompts would come before every step.
+export function announce(stepsBefore, count, before = "") {
   const session = currentSession();
   const words = [before];
-  const first = Math.max(stepsBefore + 1, count - 2);
-  if (count - stepsBefore > 3) words.push(t("steps", count - stepsBefore));
-  for (let k = first; k <= count; k++) words.push(explain(session.step(k)));
+  const first = count - stepsBefore > MOST_SAID ? count : stepsBefore + 1;
+  if (first > stepsBefore + 1) words.push(t("stepsLast", count - stepsBefore));
+  for (let k = first; k <= count; k++) words.push(stepWords(session.step(k)));
   if (session.ended) words.push(endOfSession(session.endedWith));
   else if (count === stepsBefore) words.push($("status").textContent);
-  const program = document.createElement("samp");
-  program.textContent = answer.replace(/\s+/g, " ").trim();
-  $("announce").replaceChildren(program, " ", words.filter(Boolean).join(" "));
+  render($("announce"), withMarkerNames(words.filter(Boolean).join(" ")));
+}
+
+// Steps a line or a paste says one by one: past it, a screen reader
+// would read for minutes.
+const MOST_SAID = 10;
+
+// The step now in view, as Undo or a replay leaves it: once, with where
+// it is.
+export function announceShown() {
+  const step = currentSession().step(shownStep());
+  render(
+    $("announce"),
+    withMarkerNames(`${caption(step, currentSession().stepCount)}. ${stepWords(step)}`),
+  );
+}
+
+function stepWords(step) {
+  const printed = printedValues(step);
+  return printed.length ? `${explain(step)} ${t("printout", printed)}` : explain(step);
 }

@@ -8,7 +8,7 @@ import { $ } from "./page-dom.js";
 import { openQuestionNow } from "./predict-mode.js";
 import { slotValueWords, stateAnswers } from "./predict.js";
 import { testOf } from "./queue-tests.js";
-import { language, render, t } from "./words.js";
+import { language, render, t, withMarkerNames } from "./words.js";
 
 let session = null; // the session in view
 let firstWrites = null; // { seen, at }: the first step that inserted into each slot
@@ -18,9 +18,13 @@ let following = true; // the view moves on with each new step
 let consoleView;
 let codePanel;
 let onShown = () => {};
+// An exercise's steps still to come (page-session.js): whether there is
+// one, and a call that hands it over, to show once it is made.
+let exercise = { goesOn: () => false, stepOn: () => false };
 
 export function initStepView(views) {
   ({ consoleView, codePanel, onShown } = views);
+  exercise = views.exercise ?? exercise;
 }
 
 // A new session comes into view, at its latest step.
@@ -168,21 +172,46 @@ export function show(k, { mark = true } = {}) {
   field.max = String(count);
   if (document.activeElement !== field) field.value = String(shown);
   setEnabled($("previous"), shown > 0);
-  setEnabled($("next"), shown < count);
+  setEnabled($("next"), shown < count || (shown === count && exercise.goesOn()));
   if (mark) consoleView.markOutput(shown > 0 ? step.output : null);
   else consoleView.markOutput(null);
   onShown(shown);
 }
 
-// The markers and the count as numbers, and the test the step made,
-// worked out with them.
+// The markers and the count as numbers. A step that tests shows the test
+// as it was worked out, before the step, so beside it the values before
+// the step stand too, each with the value after it: one moment for both.
 function showValues(step) {
-  document.querySelector('[data-value="front"]').textContent = String(step.front);
-  document.querySelector('[data-value="rear"]').textContent = String(step.rear);
-  document.querySelector('[data-value="count"]').textContent = String(step.count);
   const test = testOf(step);
+  const before = { front: step.frontBefore, rear: step.rearBefore, count: step.countBefore };
+  for (const name of ["front", "rear", "count"]) {
+    document.querySelector(`[data-value="${name}"]`).textContent = String(step[name]);
+    showBefore(document.querySelector(`[data-before="${name}"]`), test && before[name]);
+  }
   $("test-row").hidden = test === null;
-  document.querySelector('[data-value="test"]').textContent = test ?? "";
+  render($("test-row").querySelector("dt"), t(test === null ? "testName" : "testBeforeName"));
+  render(document.querySelector('[data-value="test"]'), withMarkerNames(test ?? ""));
+}
+
+// A value before the step, as "0 →" before the value after it, with the
+// words that say which is which for a screen reader.
+function showBefore(element, value) {
+  element.hidden = value === null || value === undefined;
+  if (element.hidden) return;
+  const hidden = (text) =>
+    Object.assign(document.createElement("span"), {
+      className: "visually-hidden",
+      textContent: text,
+    });
+  const arrow = Object.assign(document.createElement("span"), { textContent: " →" });
+  arrow.setAttribute("aria-hidden", "true");
+  element.title = t("beforeStep");
+  element.replaceChildren(
+    hidden(`${t("beforeStep")} `),
+    String(value),
+    arrow,
+    hidden(` ${t("afterStep")}`),
+  );
 }
 
 // A step button at its end says so, and keeps the focus: pressing it on
@@ -194,6 +223,10 @@ function setEnabled(button, enabled) {
 
 // Steps by the learner's hand: shows the step and says it.
 export function stepTo(k) {
+  // Past the last step made, an exercise makes its next one, which asks
+  // before it shows.
+  if (k > visibleCount() && shown === visibleCount() && !openQuestionNow() && exercise.stepOn())
+    return;
   show(k);
   const step = session.step(shown);
   $("announce").textContent = `${caption(step, visibleCount())}. ${explain(step)}`;

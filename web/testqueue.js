@@ -253,6 +253,9 @@ class Session {
       rear: raw.rear,
       changedSlot: raw.changedSlot < 0 ? null : raw.changedSlot,
       count: raw.count,
+      // One slot stays free, so the count follows from the markers.
+      countBefore:
+        (((raw.rearBefore - raw.frontBefore) % this.slotCount) + this.slotCount) % this.slotCount,
       inQueue: slots.map((_, i) => (raw.inQueue & (1 << i)) !== 0),
       value: text(0) || null,
       slots,

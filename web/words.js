@@ -58,6 +58,9 @@ const WORDS = {
     ],
     countName: "elements",
     testName: "the test",
+    testBeforeName: "the test, before the step",
+    beforeStep: "before the step",
+    afterStep: "after it",
     consoleTitle: "Console",
     consoleLabel: "What the program printed, with what you typed",
     lineLabel: "Your line",
@@ -193,6 +196,8 @@ const WORDS = {
     waitsForChoice: "The program waits for a choice: type it, or use a menu button.",
     working: (done, total) => `Working through the lines: ${done} of ${total}…`,
     steps: (n) => `${n} steps.`,
+    stepsLast: (n) => `${n} steps; the last:`,
+    printout: (values) => `It printed ${values.join(", ")}.`,
     ended: (n, last) =>
       `The session has ended: ${n} is no choice from 0 to ${last}. Undo the last line, or ` +
       "start a new session.",
@@ -358,6 +363,9 @@ const WORDS = {
     ],
     countName: "στοιχεία",
     testName: "ο έλεγχος",
+    testBeforeName: "ο έλεγχος, πριν από το βήμα",
+    beforeStep: "πριν από το βήμα",
+    afterStep: "μετά από αυτό",
     consoleTitle: "Κονσόλα",
     consoleLabel: "Ό,τι τύπωσε το πρόγραμμα, μαζί με ό,τι γράψατε",
     lineLabel: "Η γραμμή σας",
@@ -368,7 +376,7 @@ const WORDS = {
     newSession: ["Νέα", { text: " συνεδρία", className: "long-words" }],
     openFile: ["Άνοιγμα", { text: " αρχείου", className: "long-words" }],
     loading: "Φόρτωση του προγράμματος…",
-    moreLabel: "Το μενού, οι λέξεις του και η ακατέργαστη έξοδος",
+    moreLabel: "Το μενού, οι λέξεις του και η ανεπεξέργαστη έξοδος",
     menuHelpTitle: "Το μενού και οι λέξεις του",
     choiceHeading: "επιλογή",
     doesHeading: "τι κάνει",
@@ -494,6 +502,8 @@ const WORDS = {
     waitsForChoice: "Το πρόγραμμα περιμένει επιλογή: γράψτε την ή πατήστε ένα κουμπί του μενού.",
     working: (done, total) => `Επεξεργασία των γραμμών: ${done} από ${total}…`,
     steps: (n) => `${n} βήματα.`,
+    stepsLast: (n) => `${n} βήματα· το τελευταίο:`,
+    printout: (values) => `Τύπωσε ${values.join(", ")}.`,
     ended: (n, last) =>
       `Η συνεδρία τελείωσε: το ${n} δεν είναι επιλογή από 0 έως ${last}. Αναιρέστε την ` +
       "τελευταία γραμμή ή ξεκινήστε νέα συνεδρία.",
@@ -520,7 +530,7 @@ const WORDS = {
     elements: (n) => count(n, "στοιχείο", "στοιχεία"),
     quote: (text) => `«${text}»`,
     partOf: (quoted, character, oneByte) =>
-      `${quoted} (${oneByte ? "η πρώτη οκτάδα" : "οι πρώτες οκτάδες"} του «${character}»)`,
+      `${quoted} (${oneByte ? "το πρώτο byte" : "τα πρώτα byte"} του «${character}»)`,
     outOfRange: (quoted) => `Το ${quoted} είναι εκτός του διαστήματος −2147483648 έως 2147483647`,
     notANumber: (quoted) => `Το ${quoted} δεν είναι αριθμός`,
     start: "Πριν από την πρώτη επιλογή: η ουρά είναι κενή και κάθε θέση έχει 0.",
@@ -615,10 +625,10 @@ const WORDS = {
       "οι δείκτες: και όσες είναι εκτός ουράς.",
     fullTest: (rear, size, next, front, full) =>
       full
-        ? `(${rear} + 1) % ${size} = ${next} = εμπρός: γεμάτη`
-        : `(${rear} + 1) % ${size} = ${next} ≠ ${front} = εμπρός: όχι γεμάτη`,
+        ? `(${rear} + 1) % ${size} = ${next} = front: γεμάτη`
+        : `(${rear} + 1) % ${size} = ${next} ≠ ${front} = front: όχι γεμάτη`,
     emptyTest: (front, rear, empty) =>
-      empty ? `εμπρός ${front} = πίσω ${rear}: κενή` : `εμπρός ${front} ≠ πίσω ${rear}: όχι κενή`,
+      empty ? `front ${front} = rear ${rear}: κενή` : `front ${front} ≠ rear ${rear}: όχι κενή`,
     score: (right, asked) => `Σωστές προβλέψεις: ${right} από ${asked}`,
     resetScore: "Μηδενισμός της βαθμολογίας",
     answerFirst: "Απαντήστε πρώτα στην ερώτηση: πατήστε μια θέση ή μια απάντηση.",

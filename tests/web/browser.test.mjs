@@ -80,6 +80,7 @@ const SITE_FILES = [
   "/examples.js",
   "/play.js",
   "/handout.js",
+  "/exercise.js",
   "/code.js",
   "/testqueue.wasm",
   "/favicon.svg",
@@ -625,7 +626,17 @@ describe("predict mode", () => {
         await untilStill(page);
         const asked = await text(page, "[data-question]");
         assert.ok(asked.length > 0 && (await page.$("[data-question]:not([hidden])")), name);
-        assert.match(await text(page, "#announce"), /Predict/, "the question is heard");
+        // Heard once: where the focus goes, the group the question names,
+        // and not from the live region as well.
+        assert.deepEqual(
+          await page.evaluate(() => [
+            document.activeElement.id,
+            document.activeElement.getAttribute("aria-label"),
+            document.getElementById("announce").textContent,
+          ]),
+          ["answers", await text(page, "#question-text"), ""],
+          "the question is heard once",
+        );
         assert.deepEqual(await page.evaluate(drawingInPage), drawnBefore, "the drawing waits");
         assert.equal(await text(page, "#explanation"), explainedBefore, "the words wait");
         // What the program wrote for the step waits too, in the console
@@ -639,13 +650,18 @@ describe("predict mode", () => {
         const consoleWaiting = await text(page, "#console");
         const offered = await page.$$eval("[data-answer]", (b) => b.map((e) => e.dataset.answer));
         if (kind === "print") {
-          assert.ok(offered.length >= 2 && offered.every((a) => a.startsWith("print")), offered);
+          assert.ok(offered.length >= 3 && offered.every((a) => a.startsWith("print")), offered);
           const texts = await page.$$eval("[data-answer]", (b) => b.map((e) => e.textContent));
           assert.equal(new Set(texts).size, texts.length, "no printout is offered twice");
         } else
           assert.deepEqual(
             offered,
-            kind === "insert" ? ["full"] : kind === "remove" ? ["empty"] : ["yes", "no"],
+            // A slot is answered by its button too, for the keyboard.
+            kind === "insert"
+              ? ["0", "1", "2", "3", "4", "full"]
+              : kind === "remove"
+                ? ["0", "1", "2", "3", "4", "empty"]
+                : ["yes", "no"],
           );
         assert.equal(
           await page.evaluate(() => document.activeElement.id),
@@ -720,7 +736,7 @@ describe("predict mode", () => {
     await page.close();
   });
 
-  test("the menu's buttons ask; a paste, a file and a link never do", async () => {
+  test("the menu's buttons ask; a paste never does", async () => {
     const page = await openPage();
     await predicting(page);
     await page.click('[data-choice="1"]');
@@ -729,21 +745,102 @@ describe("predict mode", () => {
     await answerIn(page, "yes");
     await paste(page, "3\n5\n4\n2\n1\n");
     assert.equal(await page.$("[data-question]:not([hidden])"), null, "a paste");
+    await page.close();
+  });
+
+  // An exercise: a link, a file or an example opened in predict mode runs
+  // no further than the step in view; each Next makes the next step, which
+  // asks before it shows. Its questions in order, with the right answers.
+  const EXERCISE = "0\n3\n1\n3\n2\n4\n5\n";
+  const EXERCISE_ANSWERS = [null, "1", "2", "1", "print:2-"]; // null: create asks nothing
+  const asking = (page) => page.$("[data-question]:not([hidden])");
+  async function stepThroughExercise(page, answers, { from = 0 } = {}) {
+    for (const [i, answer] of answers.entries()) {
+      const k = from + i + 1;
+      await untilStill(page);
+      const drawn = await page.evaluate(drawingInPage);
+      await page.click("#next");
+      await settled(page);
+      await untilStill(page);
+      if (answer === null) {
+        assert.equal(await asking(page), null, `step ${k} asks nothing`);
+        assert.equal(await page.$eval("#step", (e) => Number(e.value)), k);
+        continue;
+      }
+      assert.ok(await asking(page), `step ${k} asks`);
+      assert.deepEqual(await page.evaluate(drawingInPage), drawn, `step ${k} waits`);
+      // Nor does the console or the raw output give it away.
+      assert.ok(!(await text(page, "#output")).includes("2-"), `step ${k}'s printout waits`);
+      await answerIn(page, answer);
+      await settled(page);
+      assert.equal(await page.$eval("[data-verdict]", (e) => e.dataset.verdict), "right");
+      assert.equal(await page.$eval("#step", (e) => Number(e.value)), k, `step ${k} shows`);
+    }
+    assert.equal(await page.$eval("#next", (e) => e.getAttribute("aria-disabled")), "true");
+  }
+
+  test("a link with predict=1 is an exercise: each Next asks before it shows", async () => {
+    const page = await openPage();
+    const link = await page.evaluate(async (session) => {
+      const share = await import("./share.js");
+      const input = await share.encodeInput(new TextEncoder().encode(session));
+      return share.fragmentOf(input, 0, { lang: "en", predict: true });
+    }, EXERCISE);
+    const exercise = await openPage({ url: `${origin}/${link}` });
+    await settled(exercise);
+    assert.equal(await exercise.$eval("#step", (e) => Number(e.max)), 0, "nothing is run ahead");
+    assert.equal(await text(exercise, "#output").then((o) => o.includes("Inserted")), false);
+    await stepThroughExercise(exercise, EXERCISE_ANSWERS);
+    assert.deepEqual(await scoreOf(exercise), { right: 4, asked: 4 });
+    assert.equal(await text(exercise, "#output"), await nativeWaitingOutput(Buffer.from(EXERCISE)));
+    await exercise.close();
+    await page.close();
+  });
+
+  test("a file opened in predict mode is an exercise, from the session's own step", async () => {
+    const page = await openPage();
+    await predicting(page);
+    await typeSession(page, "0\n");
     const file = join(mkdtempSync(join(tmpdir(), "testqueue-")), "session.txt");
-    writeFileSync(file, "3\n6\n4\n");
+    writeFileSync(file, EXERCISE.slice(2));
     const [chooser] = await Promise.all([page.waitForFileChooser(), page.click(".file-button")]);
     await chooser.accept([file]);
-    await settled(page);
-    assert.equal(await page.$("[data-question]:not([hidden])"), null, "a file");
     rmSync(dirname(file), { recursive: true });
-    await page.waitForFunction(() => location.hash.includes("predict=1"));
-    const link = await page.evaluate(() => location.href);
-    const again = await openPage({ url: link });
-    await settled(again);
-    assert.equal(await again.$eval("#predict", (e) => e.getAttribute("aria-pressed")), "true");
-    assert.equal(await again.$("[data-question]:not([hidden])"), null, "a link");
+    await page.waitForFunction(() => document.getElementById("next").ariaDisabled === "false");
+    assert.equal(await page.$eval("#step", (e) => Number(e.max)), 1, "the file waits for Next");
+    await stepThroughExercise(page, EXERCISE_ANSWERS.slice(1), { from: 1 });
     await page.close();
-    await again.close();
+  });
+
+  test("an example in predict mode is an exercise, and Play stops at each question", async () => {
+    const page = await openPage();
+    await predicting(page);
+    await page.click("[data-example]");
+    await settled(page);
+    assert.equal(await page.$eval("#step", (e) => Number(e.max)), 0, "nothing is run ahead");
+    await page.$eval("#speed", (e) => {
+      e.value = e.max;
+      e.dispatchEvent(new Event("input"));
+    });
+    await page.click("#play");
+    await page.waitForSelector("[data-question]:not([hidden])", { timeout: 20000 });
+    assert.equal(await page.$eval("#play", (e) => e.getAttribute("aria-pressed")), "false");
+    const held = await page.$eval("#step", (e) => Number(e.max));
+    assert.ok(held >= 1, "play went as far as the first question");
+    await page.close();
+  });
+
+  test("Predict turned off while a question is open counts it asked and not answered", async () => {
+    const page = await openPage();
+    await predicting(page);
+    await typeSession(page, "0\n3\n5\n");
+    assert.ok(await page.$("[data-question]:not([hidden])"));
+    await page.click("#predict");
+    await settled(page);
+    assert.equal(await page.$("[data-question]:not([hidden])"), null);
+    assert.deepEqual(await scoreOf(page), { right: 0, asked: 1 });
+    assert.equal(await page.$eval('[data-slot="0"]', (e) => e.textContent), "5", "the step shows");
+    await page.close();
   });
 
   test("a line of several steps asks nothing, and a paste of one line neither", async () => {
@@ -919,11 +1016,16 @@ describe("predict mode", () => {
     await page.keyboard.press("Enter");
     await settled(page);
     assert.equal(await page.evaluate(() => document.activeElement.id), "answers");
-    // The slots are before the answers' group; slot 4 is the nearest.
+    // Every answer is a Tab away: the slots' buttons first, then "full".
+    const tabbed = [];
+    for (let i = 0; i < 6; i++) {
+      await page.keyboard.press("Tab");
+      tabbed.push(await page.evaluate(() => document.activeElement.textContent));
+    }
+    assert.deepEqual(tabbed, ["slot 0", "slot 1", "slot 2", "slot 3", "slot 4", "full"]);
     await page.keyboard.down("Shift");
     await page.keyboard.press("Tab");
     await page.keyboard.up("Shift");
-    assert.equal(await page.evaluate(() => document.activeElement.dataset.slot), "4");
     await page.keyboard.press("Enter");
     await settled(page);
     assert.equal(
@@ -951,42 +1053,105 @@ describe("predict mode", () => {
 
 describe("the values panel", () => {
   const FULL = "0\n3\n1\n3\n2\n3\n3\n3\n4\n";
-  // The session, and the panel after its last step: front, rear, count and
-  // the test worked out (null: the step tests nothing).
+  // The session, and the panel after its last step: front, rear and count
+  // after it, the same before it (null: not shown, the step tests
+  // nothing), and the test's label and the test worked out (null: hidden).
+  // A test is of the queue before the step, so it stands beside the
+  // values of that moment.
+  const TEST = "the test, before the step";
   const CASES = [
-    ["before any choice", "", "en", ["0", "0", "0", null]],
-    ["the full test, full", `${FULL}2\n`, "en", ["0", "4", "4", "(4 + 1) % 5 = 0 = front: full"]],
+    ["before any choice", "", "en", ["0", "0", "0"], null, null],
+    [
+      "the full test, full",
+      `${FULL}2\n`,
+      "en",
+      ["0", "4", "4"],
+      ["0", "4", "4"],
+      [TEST, "(4 + 1) % 5 = 0 = front: full"],
+    ],
     [
       "the full test, not full",
       "0\n3\n1\n2\n",
       "en",
-      ["0", "1", "1", "(1 + 1) % 5 = 2 ≠ 0 = front: not full"],
+      ["0", "1", "1"],
+      ["0", "1", "1"],
+      [TEST, "(1 + 1) % 5 = 2 ≠ 0 = front: not full"],
     ],
-    ["an insert refused", `${FULL}3\n7\n`, "en", ["0", "4", "4", "(4 + 1) % 5 = 0 = front: full"]],
-    ["the empty test", "0\n1\n", "en", ["0", "0", "0", "front 0 = rear 0: empty"]],
+    [
+      "an insert, tested on the queue before it",
+      "0\n3\n1\n3\n2\n",
+      "en",
+      ["0", "2", "2"],
+      ["0", "1", "1"],
+      [TEST, "(1 + 1) % 5 = 2 ≠ 0 = front: not full"],
+    ],
+    [
+      "an insert refused",
+      `${FULL}3\n7\n`,
+      "en",
+      ["0", "4", "4"],
+      ["0", "4", "4"],
+      [TEST, "(4 + 1) % 5 = 0 = front: full"],
+    ],
+    [
+      "the empty test",
+      "0\n1\n",
+      "en",
+      ["0", "0", "0"],
+      ["0", "0", "0"],
+      [TEST, "front 0 = rear 0: empty"],
+    ],
     [
       "a removal, tested on the queue before it",
       "0\n3\n1\n4\n",
       "en",
-      ["1", "1", "0", "front 0 ≠ rear 1: not empty"],
+      ["1", "1", "0"],
+      ["0", "1", "1"],
+      [TEST, "front 0 ≠ rear 1: not empty"],
     ],
-    ["a printout tests nothing", "0\n3\n1\n5\n", "en", ["0", "1", "1", null]],
-    ["in Greek", `${FULL}2\n`, "el", ["0", "4", "4", "(4 + 1) % 5 = 0 = εμπρός: γεμάτη"]],
+    ["a printout tests nothing", "0\n3\n1\n5\n", "en", ["0", "1", "1"], null, null],
+    [
+      "in Greek, the markers named as the panel names them",
+      `${FULL}2\n`,
+      "el",
+      ["0", "4", "4"],
+      ["0", "4", "4"],
+      ["ο έλεγχος, πριν από το βήμα", "(4 + 1) % 5 = 0 = front: γεμάτη"],
+    ],
   ];
-  for (const [name, input, lang, [front, rear, count, worked]] of CASES)
+  for (const [name, input, lang, after, before, worked] of CASES)
     test(name, async () => {
       const page = await openPage({ url: `${origin}/#lang=${lang}` });
       if (input) await paste(page, input);
       const panel = await page.evaluate(() => {
+        const names = ["front", "rear", "count"];
         const value = (name) => document.querySelector(`[data-value="${name}"]`);
-        return [
-          value("front").textContent,
-          value("rear").textContent,
-          value("count").textContent,
-          value("test").closest("[hidden]") ? null : value("test").textContent,
-        ];
+        const before = (name) => document.querySelector(`[data-before="${name}"]`);
+        const shown = (element) => element.getClientRects().length > 0;
+        const test = document.getElementById("test-row");
+        return {
+          after: names.map((name) => value(name).textContent),
+          // What shows, the words for a screen reader left out.
+          before: shown(before("front"))
+            ? names.map((name) => before(name).firstChild.nextSibling.textContent)
+            : null,
+          said: shown(before("front")) ? before("rear").textContent : null,
+          worked: shown(test)
+            ? [test.querySelector("dt").textContent, value("test").textContent]
+            : null,
+          // The markers' names in the test are code, as in the panel.
+          codeOnly: [...test.querySelectorAll("dd code")].every((code) =>
+            ["front", "rear"].includes(code.textContent),
+          ),
+        };
       });
-      assert.deepEqual(panel, [front, rear, count, worked]);
+      assert.deepEqual(
+        { after: panel.after, before: panel.before, worked: panel.worked },
+        { after, before, worked },
+      );
+      assert.ok(panel.codeOnly);
+      if (before && lang === "en")
+        assert.equal(panel.said, `before the step ${before[1]} → after it`);
       await page.close();
     });
 });
@@ -1555,32 +1720,76 @@ describe("axe-core finds no violation", () => {
       });
 });
 
-test("a line gives one polite announcement: the program's answer, then the explanation", async () => {
-  const page = await openPage();
-  const live = await page.$$eval("[aria-live], [role=status], [role=log], [role=alert]", (e) =>
-    e.map((x) => x.id),
-  );
-  assert.deepEqual(live, ["announce"], "one live region");
-  await typeSession(page, "3\n");
-  await typeSession(page, "42\n");
-  assert.equal(
-    await text(page, "#announce"),
-    "42... eishx9ei to42 epilogh 0-6: Inserted 42 into slot 0; rear moved from 0 to 1.",
-  );
-  await page.close();
-});
+describe("what a screen reader hears", () => {
+  test("one polite live region", async () => {
+    const page = await openPage();
+    const live = await page.$$eval("[aria-live], [role=status], [role=log], [role=alert]", (e) =>
+      e.map((x) => x.id),
+    );
+    assert.deepEqual(live, ["announce"]);
+    await page.close();
+  });
 
-test("a paste of several lines announces each of its steps, not only the last", async () => {
-  const page = await openPage();
-  await paste(page, "0\n3 5\n2\n");
-  const said = await text(page, "#announce");
-  for (const words of [
-    "Created the queue",
-    "Inserted 5 into slot 0; rear moved from 0 to 1.",
-    "Is it full? No: it holds 1 element.",
-  ])
-    assert.ok(said.includes(words), `${words} is not in: ${said}`);
-  await page.close();
+  // What is done, and all that is then announced: each step once, its
+  // explanation first and what it printed as the elements in order, never
+  // the prompts of the raw output.
+  const CASES = [
+    ["a line", ["3\n", "42\n"], "Inserted 42 into slot 0; rear moved from 0 to 1."],
+    [
+      "a line of five steps, each",
+      ["0 3 1 3 2 5 2\n"],
+      "Created the queue: front and rear are slot 0, so it is empty. The slots keep their values. " +
+        "Inserted 1 into slot 0; rear moved from 0 to 1. " +
+        "Inserted 2 into slot 1; rear moved from 1 to 2. " +
+        "Printed the queue, oldest first: 2 elements. It printed 1, 2. " +
+        "Is it full? No: it holds 2 elements.",
+    ],
+    [
+      "the array printed, slot by slot",
+      ["0\n", "3\n", "7\n", "6\n"],
+      "Printed all 5 slots, stale ones included. It printed 7, 0, 0, 0, 0.",
+    ],
+    [
+      "an empty printout",
+      ["0\n", "5\n"],
+      "Printed the queue: it is empty, so nothing at all, not even a line end.",
+    ],
+    [
+      "a line that makes no step yet",
+      ["3\n"],
+      "The program waits for the number to insert: type it, or use insert.",
+    ],
+    [
+      "Undo, the step then in view and nothing else",
+      ["0\n", "3\n", "9\n", "5\n", "undo"],
+      "Step 2 of 2: choice 3, insert. Inserted 9 into slot 0; rear moved from 0 to 1.",
+    ],
+  ];
+  for (const [name, lines, said] of CASES)
+    test(name, async () => {
+      const page = await openPage();
+      for (const line of lines)
+        if (line === "undo") {
+          await page.click("#undo");
+          await page.waitForFunction(
+            () =>
+              !document.body.dataset.busy &&
+              /^Step/.test(document.getElementById("announce").textContent),
+          );
+        } else await typeSession(page, line);
+      assert.equal(await text(page, "#announce"), said);
+      await page.close();
+    });
+
+  test("a paste of many lines says how many steps it made, and the last", async () => {
+    const page = await openPage();
+    await paste(page, `0\n${"3\n1\n4\n".repeat(8)}2\n`);
+    assert.equal(
+      await text(page, "#announce"),
+      "18 steps; the last: Is it full? No: it holds 0 elements.",
+    );
+    await page.close();
+  });
 });
 
 test("the page carries its licence", async () => {

@@ -136,6 +136,49 @@ for (const [name, start] of [
       assert.deepEqual(await verdict(), ["right", "2 of 3", "6"]);
     });
 
+    test("a predict exercise from a link: each Next asks before it shows", async () => {
+      const share = await import("../../web/share.js");
+      const input = await share.encodeInput(new TextEncoder().encode("0\n3\n1\n3\n2\n"));
+      await page.open(`${origin}/`);
+      await page.open(`${origin}/${share.fragmentOf(input, 0, { lang: "en", predict: true })}`);
+      const state = () =>
+        page.evaluate(() => ({
+          busy: Boolean(document.body.dataset.busy),
+          max: Number(document.getElementById("step").max),
+          asked: !document.querySelector("[data-question]").hidden,
+          slots: [...document.querySelectorAll("[data-slot]")].map((s) => s.textContent).join(""),
+          more: document.getElementById("next").getAttribute("aria-disabled") === "false",
+        }));
+      const when = async (wanted, what) => {
+        let now;
+        for (let i = 0; i < 100; i++) {
+          now = await state();
+          if (!now.busy && wanted(now)) return now;
+          await new Promise((resolve) => setTimeout(resolve, 50));
+        }
+        assert.fail(`${what}: ${JSON.stringify(now)}`);
+      };
+      const click = (selector) => page.evaluate((s) => document.querySelector(s).click(), selector);
+      await when((s) => s.max === 0 && s.more, "the link runs nothing ahead");
+      await click("#next");
+      await when((s) => s.max === 1 && !s.asked, "create asks nothing");
+      for (const [slot, slots] of [
+        ["1", "10000"],
+        ["2", "12000"],
+      ]) {
+        await click("#next");
+        await when((s) => s.asked && s.slots === (slot === "1" ? "00000" : "10000"), "asks first");
+        await click(`[data-answer="${slot}"]`);
+        await when((s) => !s.asked && s.slots === slots, "shows once answered");
+      }
+      const done = await when((s) => !s.more, "the exercise ends");
+      assert.equal(done.max, 3);
+      assert.equal(
+        await page.evaluate(() => document.querySelector("[data-score]").textContent),
+        "Predictions right: 2 of 2",
+      );
+    });
+
     test("Undo takes back a step at a time, down to none, the ending choice too", async () => {
       await page.open(`${origin}/`);
       await typeSession(page, "0\n3 1 5 9\n");
