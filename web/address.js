@@ -79,8 +79,10 @@ export async function openAddress() {
     // Kept, so that it can be read or mended; the session is a fresh one.
     addressHeld = true;
     await newSession();
-    render($("notice"), t(saved.broken === "notOurs" ? "linkNotOurs" : "linkCutShort"));
+    const why = t(saved.broken === "notOurs" ? "linkNotOurs" : "linkCutShort");
+    render($("notice"), why);
     $("notice").hidden = false;
+    $("announce").textContent = plain(why);
     return true;
   }
   if (saved.tooLarge) {

@@ -261,6 +261,7 @@ const WORDS = {
     captionNoNumber: (where) => `${where}: no number, answered as choice 1`,
     captionChoice: (where, choice, name) => `${where}: choice ${choice}, ${name}`,
     stepOf: (k, n) => `Step ${k} of ${n}`,
+    noticeLabel: "Notice",
     handoutTitle: "The session, step by step",
     handoutKey: [
       "Each step: the line typed, the array after it (",
@@ -572,6 +573,7 @@ const WORDS = {
     captionNoNumber: (where) => `${where}: όχι αριθμός, απάντηση όπως στην επιλογή 1`,
     captionChoice: (where, choice, name) => `${where}: επιλογή ${choice}, ${name}`,
     stepOf: (k, n) => `Βήμα ${k} από ${n}`,
+    noticeLabel: "Ειδοποίηση",
     handoutTitle: "Η συνεδρία, βήμα βήμα",
     handoutKey: [
       "Κάθε βήμα: η γραμμή που γράφτηκε, ο πίνακας μετά από αυτό (",

@@ -136,6 +136,11 @@ const STATES = {
     await page.emulateMediaType("print");
     await page.waitForSelector("[data-handout-step]");
   },
+  "a broken link": async (page) => {
+    await page.evaluate(() => (location.hash = "#deflated=!!!!"));
+    await page.waitForSelector("#notice:not([hidden])");
+    await settled(page);
+  },
   "predict mode, answered wrong": async (page) => {
     await page.click("#predict");
     await typeSession(page, "4\n");

@@ -159,6 +159,7 @@ describe("links", () => {
     test(`${fragment} says why it holds no session, keeps the address, and starts afresh`, async () => {
       const page = await openPage({ url: `${origin}/${fragment}` });
       assert.match(await text(page, "#notice"), why);
+      assert.match(await text(page, "#announce"), why, "and a screen reader hears it");
       await new Promise((r) => setTimeout(r, 400));
       assert.equal(await page.evaluate(() => location.hash), fragment);
       await typeSession(page, "1\n");
