@@ -9,7 +9,7 @@ import { LineQueue } from "./line-queue.js";
 import { $ } from "./page-dom.js";
 import { questionFor } from "./predict.js";
 import { closeQuestion, isPredicting, openQuestion } from "./predict-mode.js";
-import { follow, show, watch } from "./step-view.js";
+import { drawBackFrom, follow, show, watch } from "./step-view.js";
 import { render, plain, t } from "./words.js";
 
 export const LARGEST_INPUT = 4 << 20; // bytes of one paste, file or link: see refuse()
@@ -212,7 +212,7 @@ export function undo() {
   const kept = wholeLines(session.input(0, session.undoCut));
   // In an exercise, the step taken back comes again with Next.
   const going = exercise && kept.length === session.undoCut ? exercise : null;
-  replay(kept, null, { exercise: going });
+  replay(kept, null, { exercise: going, undone: session.step(session.stepCount) });
 }
 
 // New session, as the button starts it: the session it leaves can be
@@ -245,7 +245,20 @@ export function wholeLines(bytes) {
 // In predict mode, a link or an example is an exercise: the session takes
 // its input up to the step shown (the first when none is named), and the
 // rest a step at a time, with Next. exercise: one that goes on (Undo).
-export async function replay(bytes, step, { asExercise = false, exercise: going = null } = {}) {
+export async function replay(
+  bytes,
+  step,
+  { asExercise = false, exercise: going = null, undone = null } = {},
+) {
+  drawBackFrom(undone);
+  try {
+    await replayIn(bytes, step, asExercise, going);
+  } finally {
+    drawBackFrom(null);
+  }
+}
+
+async function replayIn(bytes, step, asExercise, going) {
   const { whole, rest } = splitLastLine(bytes);
   let planned = going;
   if (!planned && asExercise && isPredicting()) {

@@ -86,6 +86,65 @@ export function drawSlots(count) {
   }
 }
 
+// How a marker goes to where step k has it, from the step drawn before:
+// - one step on: it glides forward, as the step moved it; past the last
+//   slot it goes on off the end and in again before the first ("wrap");
+// - one step back (Previous, Undo): it goes back along the same path, a
+//   wrap undone off the start and in past the last ("unwrap");
+// - a create, either way: straight between its slot and slot 0;
+// - anything else (several steps at once, a jump): it is put there, with
+//   no glide, which would go back across the slots or miss a lap.
+function markerMove(name, step) {
+  const n = step.slots.length;
+  const movedBy = (s) => s.outcome !== "created" && s[name] === (s[`${name}Before`] + 1) % n;
+  // While Undo's session is replayed, the markers wait for its last step.
+  if (undone && step.index !== undone.index - 1) return { how: "hold" };
+  if (step.index > 0 && step.index === drawn + 1) {
+    const from = step[`${name}Before`];
+    if (from === step[name]) return { how: "stay" };
+    return { how: movedBy(step) && step[name] < from ? "wrap" : "glide", from };
+  }
+  const later = undone ?? (drawn === step.index + 1 ? session.step(drawn) : null);
+  if (later && later.index === step.index + 1) {
+    const from = later[name];
+    if (from === step[name]) return { how: "stay" };
+    return { how: movedBy(later) && from < step[name] ? "unwrap" : "glide", from };
+  }
+  return { how: drawn === step.index ? "stay" : "jump" };
+}
+
+function moveMarker(marker, name, step) {
+  const { how, from } = markerMove(name, step);
+  // Drawn again where it stands: a glide or a wrap still running goes on.
+  if (how === "hold" || (drawn === step.index && marker.dataset.index === String(step[name])))
+    return;
+  // A wrap's animation still running ends first, at its slot, so that the
+  // next starts afresh; a jump is made with no transition at all.
+  delete marker.dataset.wrapped;
+  marker.dataset.jump = String(how === "jump");
+  void marker.offsetWidth;
+  marker.dataset.index = String(step[name]);
+  marker.style.setProperty("--at", String(step[name]));
+  if (step.index > 0 && step[`${name}Before`] !== step[name]) marker.dataset.moved = "true";
+  else delete marker.dataset.moved;
+  if (how === "wrap" || how === "unwrap") {
+    marker.style.setProperty("--from", String(from));
+    marker.dataset.wrapped = how === "wrap" ? "forward" : "back";
+  }
+  if (how === "jump") {
+    void marker.offsetWidth;
+    marker.dataset.jump = "false";
+  }
+}
+
+// The step Undo took away, so that the markers move back from it to the
+// last step of the session replayed in its place (page-session.js); null
+// once that is drawn, or the replay is over.
+let undone = null;
+export function drawBackFrom(step) {
+  undone = step;
+}
+
 // Shows step k: the drawing, the words, the console's line.
 // The steps there are to see: while a question is open, its step is not yet.
 const visibleCount = () => session.stepCount - (openQuestionNow() ? 1 : 0);
@@ -115,30 +174,9 @@ export function show(k, { mark = true } = {}) {
           : t("slot", i, step.slots[i], state, names),
       );
   });
-  for (const [name, index, before] of [
-    ["front", step.front, step.frontBefore],
-    ["rear", step.rear, step.rearBefore],
-  ]) {
-    const marker = document.querySelector(`[data-marker="${name}"]`);
-    // Stepping on into a step that wraps the marker round: it goes on
-    // forward, as the queue does, rather than back across every slot. The
-    // last wrap's animation ends first, at the old slot, so that a new one
-    // starts again and the move itself is no glide (CSS: no transition
-    // while wrapped), which some engines would run after the animation.
-    const wraps = step.index > 0 && step.index === drawn + 1 && index < before;
-    if (marker.dataset.wrapped) {
-      delete marker.dataset.wrapped;
-      void marker.offsetWidth;
-    }
-    marker.dataset.index = String(index);
-    marker.style.setProperty("--at", String(index));
-    if (step.index > 0 && index !== before) marker.dataset.moved = "true";
-    else delete marker.dataset.moved;
-    if (wraps) {
-      marker.style.setProperty("--from", String(before));
-      marker.dataset.wrapped = "true";
-    }
-  }
+  for (const name of ["front", "rear"])
+    moveMarker(document.querySelector(`[data-marker="${name}"]`), name, step);
+  if (undone?.index === step.index + 1) undone = null;
   drawn = shown;
 
   showValues(step);

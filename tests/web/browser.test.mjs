@@ -23,7 +23,11 @@ import {
   assertDrawn,
   axeViolations,
   codeBesidePictureInPage,
-  wrapFramesInPage,
+  CODE_KINDS,
+  MOTION_CASES,
+  namedFunctionInViewInPage,
+  markerPathInPage,
+  pathOf,
   drawingInPage,
   expectedDrawing,
   GREEK_LETTER,
@@ -420,17 +424,6 @@ describe("the code panel", () => {
   // Each kind of step, and the function the panel names for it: a lit line
   // of that function, not of a helper it calls, is in the panel's view and
   // in the window's, with a mark beside it that is no colour.
-  const KINDS = [
-    ["0", "OuraDimiourgia"],
-    ["3 7", "OuraProsthesi"],
-    ["4", "OuraApomakrynsh"],
-    ["4", "OuraApomakrynsh"],
-    ["2", "GematiOura"],
-    ["1", "OuraKeni"],
-    ["3 1 3 2 3 3 3 4 3 5", "OuraProsthesi"],
-    ["5", "inspectQbyOrder"],
-    ["6", "inspectQbyArray"],
-  ];
   for (const [width, height, lang] of [
     [1024, 768, "en"],
     [1280, 800, "el"],
@@ -438,28 +431,11 @@ describe("the code panel", () => {
   ])
     test(`at ${width}×${height} in ${lang}, the lit lines of the function named are in view`, async () => {
       const page = await openPage({ width, height, url: `${origin}/#lang=${lang}` });
-      for (const [line, name] of KINDS) {
+      for (const [line, name] of CODE_KINDS) {
         await typeSession(page, `${line}\n`);
         await untilStill(page);
         assert.match(await text(page, "#code-where"), new RegExp(`\\b${name}\\b`), line);
-        const seen = await page.evaluate(async (name) => {
-          const { SOURCES } = await import("./code.js");
-          const f = SOURCES.find((s) => s.file === "ch6_QArray1.cpp").functions.find(
-            (f) => f.name === name,
-          );
-          const box = document.querySelector("[data-code-lines]").getBoundingClientRect();
-          const lit = [...document.querySelectorAll('[data-file="ch6_QArray1.cpp"][data-ran]')]
-            .filter((e) => Number(e.dataset.line) >= f.start && Number(e.dataset.line) <= f.end)
-            .map((e) => e.getBoundingClientRect());
-          const within = (at, top, bottom) => at.top >= top && at.bottom <= bottom;
-          const first = document.querySelector("[data-ran]");
-          return {
-            lit: lit.length,
-            inPanel: lit.some((at) => within(at, box.top, box.bottom)),
-            onScreen: lit.some((at) => within(at, Math.max(box.top, 0), innerHeight)),
-            mark: getComputedStyle(first, "::before").content,
-          };
-        }, name);
+        const seen = await page.evaluate(namedFunctionInViewInPage, name);
         assert.ok(seen.lit > 0, `${name} ran`);
         assert.ok(seen.inPanel, `after ${line}, a lit line of ${name} is in the panel's view`);
         assert.ok(seen.onScreen, `after ${line}, a lit line of ${name} is on the screen`);
@@ -1630,38 +1606,43 @@ describe("on a phone and in a zoomed window", () => {
   });
 });
 
-// Where rear stands, frame by frame, as Next shows the step that wraps it
-// from slot 4 to slot 0: in the row, its middle's x and whether it shows;
-// on the ring, its angle round the ring's middle, clockwise from the top.
-const wrapFrames = (page) => page.evaluate(wrapFramesInPage);
-
-test("a marker that wraps round goes on forward, in the row and on the ring", async () => {
-  const page = await openPage();
-  // Three in, one out, two in: the last insert takes rear from 4 to 0.
-  await typeSession(page, "3\n1\n3\n2\n3\n3\n4\n3\n4\n3\n5\n");
-  await untilStill(page);
-  await page.click("#previous");
-  await untilStill(page);
-  // In the row: right, off past slot 4, then in again before slot 0.
-  const row = (await wrapFrames(page)).filter((f) => f.shows);
-  const drops = row.filter((f, i) => i > 0 && f.x < row[i - 1].x - 1).length;
-  assert.ok(drops <= 1, `it went back ${drops} times: ${row.map((f) => Math.round(f.x))}`);
-  assert.ok(row.at(-1).x < row[0].x, "it ends at slot 0");
-  // On the ring: clockwise, from slot 4's angle to slot 0's.
-  await page.click("#previous");
-  await page.click("#ring-view");
-  await untilStill(page);
-  const ring = await wrapFrames(page);
-  const turns = ring.map((f, i) =>
-    i === 0 ? 0 : ((f.angle - ring[i - 1].angle + 540) % 360) - 180,
-  );
-  assert.ok(
-    turns.every((turn) => turn > -1),
-    `it turned back: ${turns.map(Math.round)}`,
-  );
-  const turned = turns.reduce((a, b) => a + b, 0);
-  assert.ok(turned > 30 && turned < 120, `it turned ${turned} degrees, not one slot on`);
-  await page.close();
+// Each marker moves forward only, by any route that goes on; back along
+// the same path by Previous and Undo; straight to slot 0 by a create; and
+// where several steps show at once, it is put there with no glide. In the
+// row and on the ring, where a wrap turns one slot on (or back), not a
+// lap the other way.
+describe("the markers' motion", () => {
+  for (const view of ["row", "ring"])
+    for (const [name, session, before, action, marker, ways] of MOTION_CASES)
+      test(`${name}, ${view === "row" ? "in the row" : "on the ring"}`, async () => {
+        const page = await openPage();
+        await typeSession(page, session);
+        if (view === "ring") await page.click("#ring-view");
+        for (const prep of before) await page.evaluate(markerPathInPage, marker, prep);
+        await untilStill(page);
+        const frames = await page.evaluate(markerPathInPage, marker, action);
+        const went = pathOf(frames, view);
+        assert.ok(
+          ways.includes(went),
+          `it went ${went}: ${frames.map((f) => Math.round(view === "ring" ? f.angle : f.x))}`,
+        );
+        if (view === "ring" && (went === "forward" || went === "back")) {
+          const turned = frames
+            .slice(1)
+            .reduce((sum, f, i) => sum + (((f.angle - frames[i].angle + 540) % 360) - 180), 0);
+          const slots = name.startsWith("create") ? 3 : 1;
+          assert.ok(
+            Math.abs(Math.abs(turned) - slots * 72) < 30,
+            `it turned ${Math.round(turned)} degrees, not ${slots} slot(s)`,
+          );
+        }
+        if (name.startsWith("create"))
+          assert.ok(
+            frames.every((f) => f.shows),
+            "straight to slot 0, not off the end",
+          );
+        await page.close();
+      });
 });
 
 test("the ring view draws the same slots and markers on a circle", async () => {

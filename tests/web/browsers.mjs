@@ -433,11 +433,13 @@ export async function paste(page, data) {
   await settled(page);
 }
 
-// In the page: where the rear marker is, frame by frame, for 600 ms after
-// Next is pressed: its middle across, its angle round the ring's middle,
-// and whether it shows.
-export async function wrapFramesInPage() {
-  const marker = document.querySelector('[data-marker="rear"]');
+// In the page: where a marker is, frame by frame, for 700 ms after an
+// action: { click: id } presses a button, { step: k } moves the slider,
+// { line: text } sends a line, { paste: text } pastes. Each frame: the
+// marker's middle across, its angle round the slots' middle (clockwise
+// from the top) and whether it shows.
+export async function markerPathInPage(name, action) {
+  const marker = document.querySelector(`[data-marker="${name}"]`);
   const slots = document.getElementById("slots").getBoundingClientRect();
   const where = () => {
     const box = marker.getBoundingClientRect();
@@ -450,13 +452,105 @@ export async function wrapFramesInPage() {
     };
   };
   const frames = [where()];
-  document.getElementById("next").click();
+  if (action.click) document.getElementById(action.click).click();
+  if (action.step !== undefined) {
+    const slider = document.getElementById("step");
+    slider.value = String(action.step);
+    slider.dispatchEvent(new Event("input", { bubbles: true }));
+  }
+  if (action.line !== undefined) {
+    document.getElementById("line").value = action.line;
+    document.getElementById("send-line").click();
+  }
+  if (action.paste !== undefined) {
+    const transfer = new DataTransfer();
+    transfer.setData("text/plain", action.paste);
+    document
+      .getElementById("line")
+      .dispatchEvent(
+        new ClipboardEvent("paste", { clipboardData: transfer, bubbles: true, cancelable: true }),
+      );
+  }
   const started = performance.now();
-  while (performance.now() - started < 600) {
+  while (performance.now() - started < 700) {
     await new Promise(requestAnimationFrame);
     frames.push(where());
   }
   return frames;
+}
+
+// The marker's motion, by every route: the session typed first, what is
+// done before watching (as markerPathInPage's actions), the action
+// watched, the marker watched, and the ways it may go. Rear wraps from
+// slot 4 to 0 in WRAPS' last step.
+const WRAPS = "3\n1\n3\n2\n3\n3\n4\n3\n4\n3\n5\n";
+const FULL_AT_4 = "0\n3 1\n3 2\n3 3\n3 4\n";
+export const MOTION_CASES = [
+  ["Next over a wrap", WRAPS, [{ click: "previous" }], { click: "next" }, "rear", ["forward"]],
+  ["a line of two steps that wraps", FULL_AT_4, [], { line: "4 3 5" }, "rear", ["jump", "forward"]],
+  ["a paste ending in a wrap", FULL_AT_4, [], { paste: "4\n3\n5\n" }, "rear", ["jump", "forward"]],
+  ["a slider jump over a wrap", WRAPS, [{ step: 4 }], { step: 8 }, "rear", ["jump", "forward"]],
+  ["Previous over a wrap", WRAPS, [], { click: "previous" }, "rear", ["back"]],
+  ["Undo over a wrap", WRAPS, [], { click: "undo" }, "rear", ["back"]],
+  ["create from rear 3", "0\n3 1\n3 2\n3 3\n", [], { line: "0" }, "rear", ["back"]],
+];
+
+// How a marker went, from its frames (markerPathInPage), in the row
+// (across) or on the ring (round): "forward", "back", "jump" (put at its
+// end with nothing between), "still", or "both ways".
+export function pathOf(frames, view) {
+  const at = (f) => (view === "ring" ? f.angle : f.x);
+  const step = (a, b) => (view === "ring" ? ((b - a + 540) % 360) - 180 : b - a);
+  const shown = frames.filter((f) => f.shows);
+  const first = at(frames[0]);
+  const last = at(frames.at(-1));
+  const near = (v, w) => Math.abs(step(v, w)) < 1;
+  if (near(first, last) && frames.every((f) => near(at(f), first))) return "still";
+  if (frames.every((f) => near(at(f), first) || near(at(f), last))) return "jump";
+  // A wrap in the row leaves by one end and comes in by the other, unseen
+  // between: one step the other way among the frames that show.
+  const moves = shown.slice(1).map((f, i) => step(at(shown[i]), at(f)));
+  const on = moves.filter((d) => d > 1).length;
+  const back = moves.filter((d) => d < -1).length;
+  const across = view === "row" ? 1 : 0;
+  if (back <= (on > 0 ? across : 0) && on > 0) return "forward";
+  if (on <= (back > 0 ? across : 0) && back > 0) return "back";
+  return "both ways";
+}
+
+// Each kind of step typed in turn, and the queue's function the code
+// panel names for it.
+export const CODE_KINDS = [
+  ["0", "OuraDimiourgia"],
+  ["3 7", "OuraProsthesi"],
+  ["4", "OuraApomakrynsh"],
+  ["4", "OuraApomakrynsh"],
+  ["2", "GematiOura"],
+  ["1", "OuraKeni"],
+  ["3 1 3 2 3 3 3 4 3 5", "OuraProsthesi"],
+  ["5", "inspectQbyOrder"],
+  ["6", "inspectQbyArray"],
+];
+
+// In the page: how many of the lit lines are the named function's, whether
+// one of them is in the code panel's view and on the screen, and what is
+// shown beside a lit line's number.
+export async function namedFunctionInViewInPage(name) {
+  const { SOURCES } = await import("./code.js");
+  const f = SOURCES.find((s) => s.file === "ch6_QArray1.cpp").functions.find(
+    (f) => f.name === name,
+  );
+  const box = document.querySelector("[data-code-lines]").getBoundingClientRect();
+  const lit = [...document.querySelectorAll('[data-file="ch6_QArray1.cpp"][data-ran]')]
+    .filter((e) => Number(e.dataset.line) >= f.start && Number(e.dataset.line) <= f.end)
+    .map((e) => e.getBoundingClientRect());
+  const within = (at, top, bottom) => at.top >= top && at.bottom <= bottom;
+  return {
+    lit: lit.length,
+    inPanel: lit.some((at) => within(at, box.top, box.bottom)),
+    onScreen: lit.some((at) => within(at, Math.max(box.top, 0), innerHeight)),
+    mark: getComputedStyle(document.querySelector("[data-ran]"), "::before").content,
+  };
 }
 
 // In the page: which of what a step is read by are out of view without

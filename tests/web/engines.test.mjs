@@ -3,9 +3,11 @@
 // every plain-text session file typed line by line gives the native
 // program's output, the wrap-around session is drawn right at every step
 // with the code lines gcov says it ran, predict mode asks and scores, Undo
-// takes back a step at a time, a marker wraps round forward, the code sits
-// beside the picture, and the page in Greek has no English left. (browser.test.mjs tests the page
-// in Chromium in full.)
+// takes back a step at a time, a marker moves forward by every route that
+// goes on and back by Previous and Undo, a link's exercise asks at each
+// Next, the code sits beside the picture with the named function's lines
+// in view, and the page in Greek has no English left. (browser.test.mjs
+// tests the page in Chromium in full.)
 //
 // WebKit runs on a display: run this under xvfb-run.
 
@@ -24,7 +26,11 @@ import {
   untilStill,
   webkitEngine,
   wordsOutsideExceptions,
-  wrapFramesInPage,
+  CODE_KINDS,
+  MOTION_CASES,
+  namedFunctionInViewInPage,
+  markerPathInPage,
+  pathOf,
 } from "./browsers.mjs";
 import {
   SITE,
@@ -197,16 +203,33 @@ for (const [name, start] of [
       assert.equal(await steps(), 1, "the session goes on");
     });
 
-    test("a marker that wraps round goes on forward, never back across the slots", async () => {
-      await page.open(`${origin}/`);
-      await typeSession(page, "3\n1\n3\n2\n3\n3\n4\n3\n4\n3\n5\n");
-      await page.evaluate(() => document.getElementById("previous").click());
-      await new Promise((resolve) => setTimeout(resolve, 500));
-      const row = (await page.evaluate(wrapFramesInPage)).filter((f) => f.shows);
-      const drops = row.filter((f, i) => i > 0 && f.x < row[i - 1].x - 1).length;
-      assert.ok(drops <= 1, `it went back ${drops} times: ${row.map((f) => Math.round(f.x))}`);
-      assert.ok(row.at(-1).x < row[0].x, "it ends at slot 0");
-    });
+    for (const [name, session, before, action, marker, ways] of MOTION_CASES)
+      test(
+        `the markers' motion: ${name}, in the row and on the ring`,
+        {
+          // Firefox hands a paste event made by a script no clipboard data.
+          skip:
+            action.paste !== undefined && start === firefoxEngine
+              ? "Firefox gives a scripted paste no data: Chromium and WebKit test the paste"
+              : false,
+        },
+        async () => {
+          for (const view of ["row", "ring"]) {
+            await page.open(`${origin}/`);
+            await typeSession(page, session);
+            if (view === "ring")
+              await page.evaluate(() => document.getElementById("ring-view").click());
+            for (const prep of before) await page.evaluate(markerPathInPage, marker, prep);
+            await new Promise((resolve) => setTimeout(resolve, 600));
+            const frames = await page.evaluate(markerPathInPage, marker, action);
+            const went = pathOf(frames, view);
+            assert.ok(
+              ways.includes(went),
+              `${view}: it went ${went}: ${frames.map((f) => Math.round(view === "ring" ? f.angle : f.x))}`,
+            );
+          }
+        },
+      );
 
     test("on a laptop the slots, the words, a lit code line and the line box show at once", async () => {
       await page.resize(1280, 900);
@@ -217,6 +240,19 @@ for (const [name, start] of [
         const { out, spacing } = await page.evaluate(codeBesidePictureInPage);
         assert.deepEqual(out, [], `after ${line}`);
         assert.ok(spacing <= 1.75, `code lines ${spacing.toFixed(2)} font sizes apart`);
+      }
+    });
+
+    test("the code panel keeps the lit lines of the function it names in view, marked", async () => {
+      await page.resize(1280, 900);
+      await page.open(`${origin}/`);
+      for (const [line, name] of CODE_KINDS) {
+        await typeSession(page, `${line}\n`);
+        await new Promise((resolve) => setTimeout(resolve, 400));
+        const seen = await page.evaluate(namedFunctionInViewInPage, name);
+        assert.ok(seen.lit > 0, `${name} ran`);
+        assert.ok(seen.inPanel && seen.onScreen, `after ${line}: ${JSON.stringify(seen)}`);
+        assert.match(seen.mark, /▶/);
       }
     });
 
