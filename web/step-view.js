@@ -57,8 +57,11 @@ export function follow(on = true) {
   following = on;
 }
 
+// The page holds the slots as the program starts them, to keep their room
+// while it loads; they are drawn again for the program's own count.
 export function drawSlots(count) {
   const slots = $("slots");
+  slots.replaceChildren();
   slots.style.setProperty("--n", String(count)); // the module's QSIZE
   slots.dataset.count = String(count);
   for (let i = 0; i < count; i++) {

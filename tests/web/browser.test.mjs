@@ -16,6 +16,8 @@ import { dirname, join } from "node:path";
 import { pathToFileURL } from "node:url";
 import { after, before, describe, test } from "node:test";
 
+import { PredefinedNetworkConditions } from "puppeteer-core";
+
 import { serve } from "../../web/serve.mjs";
 import { explain } from "../../web/explain.js";
 import { loadTestQueue } from "../../web/testqueue.js";
@@ -1563,6 +1565,43 @@ test("pasting several lines sends them all, and keeps an unfinished last one", a
   await page.close();
 });
 
+// The page's layout shift while it loads, as the web's audits measure it:
+// the shifts no input caused, in session windows (a gap of a second ends
+// one, and none lasts past five seconds), the largest window's sum.
+test("on a phone, on a slow 4G link with a 4× slower processor, the page loads steady", async () => {
+  const page = await browser.newPage();
+  await page.setViewport({
+    width: 412,
+    height: 823,
+    deviceScaleFactor: 2.6,
+    isMobile: true,
+    hasTouch: true,
+  });
+  await page.emulateNetworkConditions(PredefinedNetworkConditions["Slow 4G"]);
+  await page.emulateCPUThrottling(4);
+  await page.evaluateOnNewDocument(() => {
+    window.shifts = [];
+    new PerformanceObserver((list) => {
+      for (const entry of list.getEntries())
+        if (!entry.hadRecentInput) window.shifts.push([entry.startTime, entry.value]);
+    }).observe({ type: "layout-shift", buffered: true });
+  });
+  await page.goto(`${origin}/`);
+  await page.waitForSelector("body[data-ready=true]", { timeout: 60000 });
+  await new Promise((resolve) => setTimeout(resolve, 2000)); // what fills in after
+  const shifts = await page.evaluate(() => window.shifts);
+  let largest = 0;
+  let open = { start: -Infinity, last: -Infinity, sum: 0 };
+  for (const [at, value] of shifts) {
+    if (at - open.last > 1000 || at - open.start > 5000) open = { start: at, last: at, sum: 0 };
+    open.sum += value;
+    open.last = at;
+    largest = Math.max(largest, open.sum);
+  }
+  assert.ok(largest < 0.1, `the layout shifted ${largest.toFixed(3)}: ${JSON.stringify(shifts)}`);
+  await page.close();
+});
+
 describe("on a phone and in a zoomed window", () => {
   // 390 by 844: a phone; 640 by 400 at scale 2: 1280 by 800 at 200 %.
   for (const [name, size] of [
@@ -1592,6 +1631,39 @@ describe("on a phone and in a zoomed window", () => {
       await page.close();
     });
   }
+
+  // A phone upright, in either language: every choice of the menu is on
+  // the screen, none past the row's edge. Where the row must scroll (a
+  // window too short for it to wrap), its edge shows a shadow.
+  for (const [width, height, lang] of [
+    [390, 844, "en"],
+    [360, 740, "el"],
+    [412, 823, "el"],
+  ])
+    test(`${width} by ${height} in ${lang}: all 7 choices show, none hidden past the edge`, async () => {
+      const page = await openPage({ width, height, url: `${origin}/#lang=${lang}` });
+      const hidden = await page.evaluate(() => {
+        const row = document.getElementById("menu").getBoundingClientRect();
+        return [...document.querySelectorAll("[data-choice]")]
+          .filter((button) => {
+            const box = button.getBoundingClientRect();
+            return box.left < Math.max(row.left, 0) || box.right > Math.min(row.right, innerWidth);
+          })
+          .map((button) => button.dataset.choice);
+      });
+      assert.deepEqual(hidden, []);
+      await page.close();
+    });
+
+  test("a menu row that scrolls sideways shows a shadow where more waits", async () => {
+    const page = await openPage({ width: 320, height: 500 });
+    const row = await page.$eval("#menu", (e) => ({
+      scrolls: e.scrollWidth > e.clientWidth,
+      shadow: getComputedStyle(e).backgroundImage.includes("radial-gradient"),
+    }));
+    assert.deepEqual(row, { scrolls: true, shadow: true });
+    await page.close();
+  });
 
   test("nothing is wider than the window, from 320 pixels up", async () => {
     for (const width of [320, 390, 640]) {
