@@ -264,6 +264,9 @@ function wire() {
     const ring = $("slots").dataset.view !== "ring";
     $("slots").dataset.view = ring ? "ring" : "row";
     $("ring-view").setAttribute("aria-pressed", String(ring));
+    // The ring is taller than the row: it is brought into view, not left
+    // above a strip of the screen that shows only the buttons.
+    $("slots").scrollIntoView({ block: "nearest" });
   });
   $("open-file").addEventListener("change", () => {
     const [file] = $("open-file").files;

@@ -4,6 +4,7 @@
 // says it.
 
 import { LAST_CHOICE, menuEntry } from "./menu.js";
+import { printedValues } from "./predict.js";
 import { t } from "./words.js";
 
 // Input that was no number, as a learner can read it: in quotes, bytes
@@ -101,6 +102,13 @@ export function explain(step) {
     default:
       return "";
   }
+}
+
+// A step as a screen reader hears it: its explanation, then what it
+// printed, read as the elements in order rather than as a dash string.
+export function said(step) {
+  const printed = printedValues(step);
+  return printed.length ? `${explain(step)} ${t("printout", printed)}` : explain(step);
 }
 
 // The step control's caption.

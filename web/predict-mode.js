@@ -72,7 +72,10 @@ function answerButton(asked, answer) {
 // The focus goes to the answers' group, which names the question: from
 // there every answer is a Tab away.
 export function focusAnswers() {
-  $("answers").focus();
+  $("answers").focus({ preventScroll: true });
+  // The slots the question is about stay in view, where the array has only
+  // a strip of the screen (a phone): the answers follow them, a Tab away.
+  $("slots").scrollIntoView({ block: "nearest" });
 }
 
 // Ends the open question, answered or not.

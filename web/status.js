@@ -3,13 +3,12 @@
 // input, and which controls the session's state leaves enabled. Owns
 // nothing; it reads the session, the step in view and the open question.
 
-import { caption, endOfSession, explain } from "./explain.js";
+import { endOfSession, said } from "./explain.js";
 import { INSERT } from "./menu.js";
 import { $ } from "./page-dom.js";
 import { canBringBack, currentSession, isWorking } from "./page-session.js";
-import { printedValues } from "./predict.js";
 import { focusAnswers, openQuestionNow } from "./predict-mode.js";
-import { isFollowing, show, shownStep } from "./step-view.js";
+import { isFollowing, sayShown, show, shownStep } from "./step-view.js";
 import { render, t, withMarkerNames } from "./words.js";
 
 // What the program waits for, as the module tells it: a choice, or the
@@ -44,7 +43,7 @@ export function settle(answer, stepsBefore = 0, { sent = false, replayed = false
   if (question) {
     $("announce").textContent = "";
     focusAnswers();
-  } else if (replayed) announceShown();
+  } else if (replayed) sayShown();
   else if (sent || answer) announce(stepsBefore, count);
   // At the end, the focus goes to the status line, which says what ended it
   // and where no key does anything: never to New session, where a stray
@@ -75,7 +74,7 @@ export function announce(stepsBefore, count, before = "") {
   const words = [before];
   const first = count - stepsBefore > MOST_SAID ? count : stepsBefore + 1;
   if (first > stepsBefore + 1) words.push(t("stepsLast", count - stepsBefore));
-  for (let k = first; k <= count; k++) words.push(stepWords(session.step(k)));
+  for (let k = first; k <= count; k++) words.push(said(session.step(k)));
   if (session.ended) words.push(endOfSession(session.endedWith));
   else if (count === stepsBefore) words.push($("status").textContent);
   render($("announce"), withMarkerNames(words.filter(Boolean).join(" ")));
@@ -84,18 +83,3 @@ export function announce(stepsBefore, count, before = "") {
 // Steps a line or a paste says one by one: past it, a screen reader
 // would read for minutes.
 const MOST_SAID = 10;
-
-// The step now in view, as Undo or a replay leaves it: once, with where
-// it is.
-export function announceShown() {
-  const step = currentSession().step(shownStep());
-  render(
-    $("announce"),
-    withMarkerNames(`${caption(step, currentSession().stepCount)}. ${stepWords(step)}`),
-  );
-}
-
-function stepWords(step) {
-  const printed = printedValues(step);
-  return printed.length ? `${explain(step)} ${t("printout", printed)}` : explain(step);
-}

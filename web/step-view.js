@@ -3,7 +3,7 @@
 // the values panel, the words, the step controls, the code panel and the
 // console's marked output). Tells onShown the step each time it shows one.
 
-import { caption, explain } from "./explain.js";
+import { caption, explain, said } from "./explain.js";
 import { $ } from "./page-dom.js";
 import { openQuestionNow } from "./predict-mode.js";
 import { slotValueWords, stateAnswers } from "./predict.js";
@@ -269,6 +269,12 @@ export function stepTo(k) {
   if (k > visibleCount() && shown === visibleCount() && !openQuestionNow() && exercise.stepOn())
     return;
   show(k);
+  sayShown();
+}
+
+// The step in view, once, with where it is: as stepping, Undo and a
+// replay leave it.
+export function sayShown() {
   const step = session.step(shown);
-  $("announce").textContent = `${caption(step, visibleCount())}. ${explain(step)}`;
+  render($("announce"), withMarkerNames(`${caption(step, visibleCount())}. ${said(step)}`));
 }

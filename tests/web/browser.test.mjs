@@ -1655,6 +1655,47 @@ describe("on a phone and in a zoomed window", () => {
       await page.close();
     });
 
+  // In view: within the window and within the array pane's scrolled box.
+  function inViewInPage(selector) {
+    const box = document.querySelector(selector).getBoundingClientRect();
+    const pane = document.querySelector(".array-pane").getBoundingClientRect();
+    const top = Math.max(0, pane.top);
+    const bottom = Math.min(innerHeight, pane.bottom);
+    return {
+      whole: box.top >= top - 1 && box.bottom <= bottom + 1,
+      middle: (box.top + box.bottom) / 2 >= top && (box.top + box.bottom) / 2 <= bottom,
+    };
+  }
+
+  for (const [width, height] of [
+    [320, 568],
+    [390, 844],
+  ]) {
+    test(`${width} by ${height}: an open question shows with the slots it asks about`, async () => {
+      const page = await openPage({ width, height });
+      await page.click("#predict");
+      await typeSession(page, "0\n3 1\n3 2\n");
+      await page.waitForSelector("[data-question]:not([hidden])");
+      await untilStill(page);
+      assert.equal((await page.evaluate(inViewInPage, "#slots")).whole, true, "the slots");
+      assert.equal(
+        (await page.evaluate(inViewInPage, "#question-text")).whole,
+        true,
+        "the question",
+      );
+      await page.close();
+    });
+
+    test(`${width} by ${height}: Ring brings the ring into view`, async () => {
+      const page = await openPage({ width, height });
+      await typeSession(page, "0\n3 1\n3 2\n");
+      await page.click("#ring-view");
+      await untilStill(page);
+      assert.equal((await page.evaluate(inViewInPage, "#slots")).middle, true);
+      await page.close();
+    });
+  }
+
   test("a menu row that scrolls sideways shows a shadow where more waits", async () => {
     const page = await openPage({ width: 320, height: 500 });
     const row = await page.$eval("#menu", (e) => ({
@@ -1818,6 +1859,12 @@ describe("what a screen reader hears", () => {
       "The program waits for the number to insert: type it, or use insert.",
     ],
     [
+      "a step back onto a printout, with where it is",
+      ["0\n", "3\n", "7\n", "6\n", "3\n", "8\n", "previous"],
+      "Step 3 of 4: choice 6, print the array. Printed all 5 slots, stale ones included. " +
+        "It printed 7, 0, 0, 0, 0.",
+    ],
+    [
       "Undo, the step then in view and nothing else",
       ["0\n", "3\n", "9\n", "5\n", "undo"],
       "Step 2 of 2: choice 3, insert. Inserted 9 into slot 0; rear moved from 0 to 1.",
@@ -1827,7 +1874,8 @@ describe("what a screen reader hears", () => {
     test(name, async () => {
       const page = await openPage();
       for (const line of lines)
-        if (line === "undo") {
+        if (line === "previous") await page.click("#previous");
+        else if (line === "undo") {
           await page.click("#undo");
           await page.waitForFunction(
             () =>
