@@ -7,7 +7,9 @@
 // - pasting 100,000 lines against 10,000, side by side in turn: linear;
 // - one step back at 100,000 lines, its work and layout: within a frame;
 // - 1,000,000 lines: taken whole, or refused at once with the limit;
-// - the tab's peak memory on a file of 50 MB.
+// - the tab's peak memory on a file of 50 MB;
+// - a link that would inflate to 800 MiB: refused, the time until it says
+//   so and the tab's peak memory.
 // In Firefox and WebKit (on a virtual display: run under xvfb-run), the
 // same pastes of 10,000 and 100,000 lines.
 // Exits 1 when a target is missed.
@@ -22,6 +24,7 @@ import { writeFileSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 
 import { firefoxEngine, launchChromium, webkitEngine } from "../tests/web/browsers.mjs";
+import { deflatedZeros } from "../tests/web/sessions.mjs";
 import { loadTestQueue } from "../web/testqueue.js";
 import { serve } from "../web/serve.mjs";
 
@@ -33,6 +36,8 @@ const TARGETS = {
   tenfoldRatio: 12, // 100,000 lines against 10,000
   stepMs: 16,
   bigFileMemoryMb: 500,
+  bombMs: 3000,
+  bombMemoryMb: 600,
 };
 
 const server = await serve(site, 0);
@@ -318,6 +323,26 @@ async function linearity(engine, name) {
     "MB",
     TARGETS.bigFileMemoryMb,
   );
+  await browser.close();
+}
+
+{
+  // A link of 800 MiB of zeros, deflated: about 800 kB of address that the
+  // page inflates only up to what it takes.
+  const browser = await launchChromium();
+  const profile = browser.process().spawnargs.find((arg) => arg.startsWith("--user-data-dir="));
+  const page = await openPage(browser);
+  const link = await deflatedZeros(800 << 20);
+  const start = Date.now();
+  await page.goto(`${origin}/#deflated=${link}`);
+  await page.waitForSelector("#notice:not([hidden])", { timeout: 60000 });
+  report(
+    "a link that inflates to 800 MiB, until refused",
+    Date.now() - start,
+    "ms",
+    TARGETS.bombMs,
+  );
+  report("the tab's peak memory on it", rendererPeakMb(profile), "MB", TARGETS.bombMemoryMb);
   await browser.close();
 }
 

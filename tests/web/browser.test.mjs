@@ -428,7 +428,8 @@ describe("the code panel", () => {
   // in the window's, with a mark beside it that is no colour.
   for (const [width, height, lang] of [
     [1024, 768, "en"],
-    [1280, 800, "el"],
+    [1024, 768, "el"],
+    [1366, 768, "el"],
     [1920, 1080, "en"],
   ])
     test(`at ${width}×${height} in ${lang}, the lit lines of the function named are in view`, async () => {
@@ -985,6 +986,38 @@ describe("predict mode", () => {
       },
     ]);
     await page.close();
+  });
+
+  // As the guide embeds it: the one-file page in a frame sandboxed to its
+  // scripts, whose messages come from the origin "null", and the guide's
+  // check, by the message's source.
+  test("in a sandboxed frame, the guide's check takes each verdict", async () => {
+    const files = await serve(dirname(SINGLE_FILE), 0);
+    const page = await browser.newPage();
+    const src = `http://127.0.0.1:${files.address().port}/TestQueue.html#predict=1`;
+    await page.setContent(
+      `<iframe id="queue" src="${src}" sandbox="allow-scripts" width="1200" height="800"></iframe>` +
+        `<script>
+          window.verdicts = [];
+          const frame = document.getElementById("queue");
+          addEventListener("message", (e) => {
+            if (e.source !== frame.contentWindow || e.data?.type !== "testqueue-verdict") return;
+            verdicts.push({ origin: e.origin, right: e.data.right, asked: e.data.asked });
+          });
+        </script>`,
+    );
+    const frame = await (await page.waitForSelector("iframe")).contentFrame();
+    await frame.waitForSelector("body[data-ready=true]");
+    await frame.type("#line", "1");
+    await page.keyboard.press("Enter");
+    await frame.waitForSelector("[data-question]:not([hidden])");
+    await frame.click('[data-answer="yes"]');
+    await page.waitForFunction(() => window.verdicts.length === 1);
+    assert.deepEqual(await page.evaluate(() => window.verdicts), [
+      { origin: "null", right: true, asked: 1 },
+    ]);
+    await page.close();
+    files.close();
   });
 
   test("by keyboard alone: switch it on, answer with a slot, answer with a button", async () => {

@@ -177,9 +177,19 @@ export async function webkitEngine() {
       const evaluate = (fn, ...args) =>
         call("POST", `${at}/execute/sync`, { script: `return (${fn})(...arguments)`, args });
       return {
+        // Resolves once the page at url is ready. A load of a new document
+        // is waited for as such: on a busy machine the driver may answer
+        // while the old one, ready too, is still the window's.
         async open(url) {
+          const before = await evaluate(() => [
+            location.href.split("#")[0],
+            performance.timeOrigin,
+          ]);
           await call("POST", `${at}/url`, { url });
-          for (let i = 0; !(await evaluate(() => document.body.dataset.ready === "true")); i++) {
+          const reloads = before[0] !== url.split("#")[0] || !url.includes("#");
+          const ready = (was) =>
+            document.body?.dataset.ready === "true" && (!was || performance.timeOrigin !== was);
+          for (let i = 0; !(await evaluate(ready, reloads ? before[1] : 0)); i++) {
             if (i > 200) throw new Error("the page did not get ready");
             await new Promise((resolve) => setTimeout(resolve, 100));
           }

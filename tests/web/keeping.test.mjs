@@ -28,7 +28,7 @@ import {
   text,
   typeSession,
 } from "./browsers.mjs";
-import { SINGLE_FILE, SITE, nativeWaitingOutput } from "./sessions.mjs";
+import { SINGLE_FILE, SITE, deflatedZeros, nativeWaitingOutput } from "./sessions.mjs";
 
 const encoder = new TextEncoder();
 let server;
@@ -166,6 +166,19 @@ describe("links", () => {
       assert.equal(await stepCount(page), 1, "a fresh session runs");
       await page.close();
     });
+
+  // 800 MiB of zeros, deflated into a link of about a megabyte: inflated
+  // no further than the page takes, refused, said, and a fresh session.
+  // (How fast, and in how much memory: bench/run_web_benchmark.sh.)
+  test("a link that would inflate to 800 MiB is refused, and a fresh session runs", async () => {
+    const page = await openPage({ url: `${origin}/#deflated=${await deflatedZeros(800 << 20)}` });
+    await page.waitForSelector("#notice:not([hidden])");
+    assert.match(await text(page, "#notice"), /larger than the page takes/);
+    assert.match(await text(page, "#announce"), /larger than the page takes/);
+    await typeSession(page, "1\n");
+    assert.equal(await stepCount(page), 1, "a fresh session runs");
+    await page.close();
+  });
 
   test("a link's last line without its line end waits in the line box", async () => {
     const page = await openPage({ url: `${origin}/#input=3%0A7` });

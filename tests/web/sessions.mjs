@@ -1,12 +1,14 @@
 // What the web tests share: the session files, the native program as the
 // oracle, the wrap-around session worked out by hand (the same table the
-// C++ tests read), and one hand-worked case for each kind of step.
+// C++ tests read), one hand-worked case for each kind of step, and a
+// deflated link of nothing but zeros, to inflate past any limit.
 
 import { spawn, spawnSync } from "node:child_process";
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
+import { createDeflateRaw } from "node:zlib";
 
 import { coverageProgram } from "../../web/coverage.mjs";
 import { loadTestQueue } from "../../web/testqueue.js";
@@ -422,4 +424,19 @@ export function roamingSession(seed, lines = 40) {
   let text = "0\n";
   for (let i = 0; i < lines; i++) text += moves[next(moves.length)]();
   return new TextEncoder().encode(text);
+}
+
+// A deflated link's text (raw deflate, base64url) for that many zero bytes,
+// deflated a mebibyte at a time.
+export async function deflatedZeros(size) {
+  const deflate = createDeflateRaw({ level: 9 });
+  const chunks = [];
+  deflate.on("data", (chunk) => chunks.push(chunk));
+  const done = new Promise((resolve) => deflate.on("end", resolve));
+  const zeros = Buffer.alloc(1 << 20);
+  for (let written = 0; written < size; written += zeros.length)
+    if (!deflate.write(zeros)) await new Promise((resolve) => deflate.once("drain", resolve));
+  deflate.end();
+  await done;
+  return Buffer.concat(chunks).toString("base64url");
 }
