@@ -125,23 +125,38 @@ export function settingsOf(fragment) {
 
 // A deflated input, inflated only as far as most bytes: past that, the
 // inflating stops ({ tooLarge: true }), however much more it would give.
+// The input goes in a kibibyte at a time, each taken out before the next:
+// a piece given whole would be inflated whole (a thousand times its size)
+// before the first part of it could be looked at.
+const PIECE = 1024;
 async function inflated(bytes, most) {
-  const reader = new Blob([bytes])
-    .stream()
-    .pipeThrough(new DecompressionStream("deflate-raw"))
-    .getReader();
+  const stream = new DecompressionStream("deflate-raw");
+  const writer = stream.writable.getWriter();
+  const reader = stream.readable.getReader();
   const parts = [];
   let size = 0;
-  for (;;) {
-    const { done, value } = await reader.read();
-    if (done) break;
-    size += value.length;
-    if (size > most) {
-      await reader.cancel();
-      return { tooLarge: true };
+  let tooLarge = false;
+  const reading = (async () => {
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) return;
+      size += value.length;
+      if (size > most) {
+        tooLarge = true;
+        await reader.cancel();
+        return;
+      }
+      parts.push(value);
     }
-    parts.push(value);
+  })();
+  const ignore = () => {}; // a failure shows in the reading, or once too large
+  for (let at = 0; at < bytes.length && !tooLarge; at += PIECE) {
+    await writer.ready.catch(ignore);
+    if (!tooLarge) writer.write(bytes.subarray(at, at + PIECE)).catch(ignore);
   }
+  if (!tooLarge) writer.close().catch(ignore);
+  await reading;
+  if (tooLarge) return { tooLarge: true };
   const input = new Uint8Array(size);
   let at = 0;
   for (const part of parts) {
