@@ -102,7 +102,7 @@ export function answerQuestion(answer) {
   const said = document.createElement("span");
   said.textContent = right
     ? t("right")
-    : t("wrong", answerWords(asked, answer), answerWords(asked, asked.right));
+    : t("wrong", answerWords(asked, answer, { yours: true }), answerWords(asked, asked.right));
   const why = document.createElement("span");
   why.dataset.why = "";
   render(why, withMarkerNames(asked.why()));

@@ -148,9 +148,11 @@ export function buttonText(asked, answer) {
   return text === "" ? t("printsNothing") : text;
 }
 
-// An answer in words: a slot, a printout, or one of the buttons.
-export function answerWords(asked, answer) {
-  if (/^\d+$/.test(answer)) return t("slotAnswer", answer);
+// An answer in words: a slot, a printout, or one of the buttons. The
+// learner's slot is quoted, as they said it; the right one named.
+export function answerWords(asked, answer, { yours = false } = {}) {
+  if (/^\d+$/.test(answer))
+    return yours ? t("quote", t("slotAnswer", answer)) : t("slotNamed", answer);
   if (asked.printouts)
     return asked.printouts[answer] === "" ? t("printsNothingAnswer") : buttonText(asked, answer);
   return t("quote", buttonText(asked, answer));

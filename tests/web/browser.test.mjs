@@ -814,6 +814,40 @@ describe("predict mode", () => {
     await page.close();
   });
 
+  test("the verdict quotes the slot answered and names the right one, in both languages", async () => {
+    for (const [lang, said] of [
+      ["en", "Not quite: you answered: “slot 3”; the answer is slot 1."],
+      ["el", "Όχι ακριβώς: απαντήσατε «θέση 3»· η σωστή απάντηση είναι η θέση 1."],
+    ]) {
+      const page = await openPage({ url: `${origin}/#lang=${lang}` });
+      await predicting(page);
+      await typeSession(page, "0\n3\n5\n");
+      await page.click('[data-answer="3"]');
+      await settled(page);
+      assert.equal(await page.$eval("[data-verdict] span", (e) => e.textContent), said);
+      await page.close();
+    }
+  });
+
+  test("a link copied while a question is open asks that question wherever it is opened", async () => {
+    const page = await openPage();
+    await predicting(page);
+    await typeSession(page, "0\n3\n5\n");
+    assert.ok(await page.$("[data-question]:not([hidden])"));
+    await new Promise((resolve) => setTimeout(resolve, 400)); // the address's own delay
+    const link = await page.evaluate(() => location.href);
+    const elsewhere = await openPage({ url: link });
+    await settled(elsewhere);
+    assert.equal(await elsewhere.$("[data-question]:not([hidden])"), null, "not before Next");
+    assert.equal(await elsewhere.$eval('[data-slot="0"]', (e) => e.textContent), "0");
+    await elsewhere.click("#next");
+    await settled(elsewhere);
+    assert.ok(await elsewhere.$("[data-question]:not([hidden])"), "Next asks it");
+    assert.equal(await elsewhere.$eval('[data-slot="0"]', (e) => e.textContent), "0", "held");
+    await elsewhere.close();
+    await page.close();
+  });
+
   test("Predict turned off while a question is open counts it asked and not answered", async () => {
     const page = await openPage();
     await predicting(page);
@@ -1919,6 +1953,17 @@ describe("what a screen reader hears", () => {
       assert.equal(await text(page, "#announce"), said);
       await page.close();
     });
+
+  test("the slider says which step it is at, in words", async () => {
+    const page = await openPage();
+    await typeSession(page, "0\n3\n1\n5\n");
+    await page.click("#previous");
+    assert.equal(
+      await page.$eval("#step", (e) => e.getAttribute("aria-valuetext")),
+      "Step 2 of 3: choice 3, insert",
+    );
+    await page.close();
+  });
 
   test("a paste of many lines says how many steps it made, and the last", async () => {
     const page = await openPage();
