@@ -12,7 +12,7 @@
 // WebKit runs on a display: run this under xvfb-run.
 
 import assert from "node:assert/strict";
-import { after, before, describe, test } from "node:test";
+import { after, before, describe, test as nodeTest } from "node:test";
 
 import { serve } from "../../web/serve.mjs";
 import {
@@ -74,7 +74,28 @@ for (const [name, start] of [
     after(async () => {
       await page?.close();
       await engine?.close();
+      if (again.length)
+        console.log(`${name}'s driver lost its page, and these ran again: ${again.join("; ")}`);
     });
+    // WebKit's driver now and then loses its page on its own: an "unknown
+    // error", and every call after it fails alike. The test then runs once
+    // more, on a new page, and is named at the end; a test's own failure
+    // is never run again.
+    const again = [];
+    const test = (title, ...rest) => {
+      const body = rest.pop();
+      nodeTest(title, ...rest, async (context) => {
+        try {
+          await body(context);
+        } catch (error) {
+          if (!/^WebDriver .*"unknown error"/.test(error.message)) throw error;
+          again.push(title);
+          await page?.close().catch(() => {});
+          page = await engine.newPage();
+          await body(context);
+        }
+      });
+    };
 
     for (const file of plainTextSessions()) {
       test(`${file.name}: #output is the native program's output`, async () => {
