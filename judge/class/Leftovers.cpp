@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstring>
@@ -62,14 +64,31 @@ bool makeAndHoldBuildFolder(std::string& pattern, int* lock) {
   pthread_sigmask(SIG_BLOCK, &ending, &before);
   removeOnSignals();
   *lock = -1;
-  const bool made = mkdtemp(pattern.data()) != nullptr;
+  // The folder is named for the handler before it is made: a signal taken
+  // by another thread, whose mask this one does not set, finds it held
+  // from the moment it exists (removing a name not made yet does nothing).
+  bool made = false;
+  if (pattern.size() < sizeof heldFolder && pattern.size() >= 6)
+    for (int attempt = 0; attempt < 100 && !made; ++attempt) {
+      static const char kLetters[] =
+          "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+      unsigned char random[6];
+      if (getentropy(random, sizeof random) != 0) break;
+      for (std::size_t i = 0; i < sizeof random; ++i)
+        pattern[pattern.size() - 6 + i] = kLetters[random[i] % (sizeof kLetters - 1)];
+      holding = 0;
+      std::atomic_signal_fence(std::memory_order_seq_cst);
+      std::memcpy(heldFolder, pattern.c_str(), pattern.size() + 1);
+      std::atomic_thread_fence(std::memory_order_seq_cst);
+      holding = 1;
+      made = mkdir(pattern.c_str(), 0700) == 0;
+      if (!made && errno != EEXIST) break;
+    }
   if (made) {
     *lock = open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (*lock >= 0) flock(*lock, LOCK_EX);
-    if (pattern.size() < sizeof heldFolder) {
-      std::memcpy(heldFolder, pattern.c_str(), pattern.size() + 1);
-      holding = 1;
-    }
+  } else {
+    holding = 0;
   }
   const int error = errno;
   pthread_sigmask(SIG_SETMASK, &before, nullptr);

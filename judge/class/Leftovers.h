@@ -9,10 +9,11 @@
 
 #include <string>
 
-// Makes a folder from pattern (mkdtemp's) and holds it as this judge's:
-// locked, and removed on those signals, which wait while it is made so
-// that none comes between. False, with errno, when it cannot be made; lock
-// is then for releaseBuildFolder (-1 when the folder could not be locked).
+// Makes a folder from pattern (mkdtemp's, its last six letters chosen at
+// random) and holds it as this judge's: locked, and removed on those
+// signals, named for their handler before it is made, so that none, in
+// any thread, comes between. False, with errno, when it cannot be made;
+// lock is then for releaseBuildFolder (-1 when it could not be locked).
 bool makeAndHoldBuildFolder(std::string& pattern, int* lock);
 void releaseBuildFolder(int lock);
 
