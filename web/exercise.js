@@ -4,8 +4,9 @@
 // shows. Here: where in the input each step is made, worked out once in
 // sessions of its own that nobody sees.
 
-// The input offsets after which each step of the input has been made,
-// the session having taken `before` first. A step is made only once the
+// The exercise over input, the session having taken `before` first:
+// { input, ends }, before and input as one, and the offsets in it after
+// which each step of input has been made. A step is made only once the
 // program has read past its number, which may be a byte beyond the input
 // the step names, so each is found by handing the bytes over one by one
 // from there.
@@ -32,7 +33,7 @@ export async function stepEnds(program, before, input) {
     at = Math.max(at, end);
     while (check.stepCount < made && at < whole.length) check.send(whole.subarray(at, ++at));
     if (check.stepCount < made) break;
-    ends.push(at - before.length);
+    ends.push(at);
   }
-  return ends;
+  return { input: whole, ends };
 }

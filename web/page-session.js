@@ -178,15 +178,11 @@ export function exerciseStep() {
   return true;
 }
 
-// Starts an exercise over input, after what the session has taken (none
-// when fresh: the session is then a new one), from its step `step`.
-async function planExercise(input, { fresh }) {
+// Plans an exercise over input, after what the session has taken (none
+// when fresh: the session is then a new one).
+function planExercise(input, { fresh }) {
   const before = fresh ? new Uint8Array(0) : session.input(0, session.inputSize);
-  const ends = await stepEnds(program, before, input);
-  const whole = new Uint8Array(before.length + input.length);
-  whole.set(before);
-  whole.set(input, before.length);
-  return { input: whole, ends: ends.map((end) => end + before.length) };
+  return stepEnds(program, before, input);
 }
 
 // Undo takes back the last step whole (choice 3 and its element are one),
@@ -271,7 +267,7 @@ async function replayIn(bytes, step, asExercise, going) {
   if (mine !== generation) return; // a newer session started meanwhile
   if (rest.length && !going) $("line").value = shownText(rest);
   replayed = mine;
-  send(planned ? bytes : whole, { ofExercise: true });
+  send(planned ? bytes : whole);
   exercise = planned;
   follow(step === null);
   await untilDone(mine);
