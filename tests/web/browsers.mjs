@@ -9,6 +9,7 @@
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
@@ -131,12 +132,29 @@ export async function firefoxEngine() {
   };
 }
 
-// WebKit: WebDriver's HTTP protocol, spoken directly.
+// A port no one listens on now: the system's choice, so that another
+// checkout's driver, started beside this one, never shares it.
+async function freePort() {
+  const server = createServer();
+  await new Promise((listening) => server.listen(0, "127.0.0.1", listening));
+  const { port } = server.address();
+  await new Promise((closed) => server.close(closed));
+  return port;
+}
+
+// WebKit: WebDriver's HTTP protocol, spoken directly. What the driver and
+// its browser write is kept, its last part told with a driver's error.
 export async function webkitEngine() {
-  const port = 20000 + Math.floor(Math.random() * 20000);
+  const port = await freePort();
   const driver = spawn(findProgram("WEBKIT_WEBDRIVER", ["WebKitWebDriver"]), [`--port=${port}`], {
-    stdio: "ignore",
+    stdio: ["ignore", "pipe", "pipe"],
   });
+  let written = "";
+  const keep = (chunk) => (written = (written + chunk).slice(-4000));
+  driver.stdout.on("data", keep);
+  driver.stderr.on("data", keep);
+  let ended = null;
+  driver.on("exit", (code, signal) => (ended = `the driver ended (${signal ?? code})`));
   const base = `http://127.0.0.1:${port}`;
   async function call(method, path, body) {
     for (let attempt = 0; ; attempt++) {
@@ -149,12 +167,13 @@ export async function webkitEngine() {
         });
       } catch (error) {
         // The driver takes a moment to listen.
-        if (attempt > 100) throw error;
+        if (ended || attempt > 100) throw new Error(`${ended ?? error.message}: ${written}`);
         await new Promise((resolve) => setTimeout(resolve, 100));
         continue;
       }
       const answer = await response.json();
-      if (!response.ok) throw new Error(`WebDriver ${path}: ${JSON.stringify(answer.value)}`);
+      if (!response.ok)
+        throw new Error(`WebDriver ${path}: ${JSON.stringify(answer.value)}\n${written}`);
       return answer.value;
     }
   }
@@ -261,8 +280,13 @@ export function slotUnder(drawing, marker) {
   return best;
 }
 
-// True once no transition is running (a marker gliding to its slot).
-export function stillInPage() {
+// In the page: true once no transition is running (a marker gliding to
+// its slot). It is asked in a frame, where an animation's state and its
+// drawn place are of the same moment: between frames WebKit may call an
+// animation finished while the marker still stands where the last frame
+// drew it.
+export async function stillInPage() {
+  await new Promise(requestAnimationFrame);
   return document.getAnimations().every((animation) => animation.playState !== "running");
 }
 
@@ -443,11 +467,14 @@ export async function paste(page, data) {
   await settled(page);
 }
 
-// In the page: where a marker is, frame by frame, for 700 ms after an
-// action: { click: id } presses a button, { step: k } moves the slider,
-// { line: text } sends a line, { paste: text } pastes. Each frame: the
-// marker's middle across, its angle round the slots' middle (clockwise
-// from the top) and whether it shows.
+// In the page: where a marker is drawn after an action: { click: id }
+// presses a button, { step: k } moves the slider, { line: text } sends a
+// line, { paste: text } pastes. Each frame: the marker's middle across,
+// its angle round the slots' middle (clockwise from the top) and whether
+// it shows. Each glide or wrap the page starts is read at twenty moments
+// of its own time, as it is started, so that a busy machine drawing few
+// frames still shows its whole path; a marker put with no glide gives one
+// frame where it was put.
 export async function markerPathInPage(name, action) {
   const marker = document.querySelector(`[data-marker="${name}"]`);
   const slots = document.getElementById("slots").getBoundingClientRect();
@@ -462,6 +489,21 @@ export async function markerPathInPage(name, action) {
     };
   };
   const frames = [where()];
+  const read = new WeakSet();
+  const readPath = () => {
+    const started = marker.getAnimations().filter((a) => !read.has(a));
+    if (started.length === 0) return frames.push(where());
+    started.forEach((a) => read.add(a));
+    const times = started.map((a) => a.currentTime);
+    const end = Math.max(...started.map((a) => a.effect.getComputedTiming().endTime));
+    for (let k = 0; k <= 20; k++) {
+      for (const a of started) a.currentTime = Math.min((end * k) / 20, end - 1);
+      frames.push(where());
+    }
+    started.forEach((a, i) => (a.currentTime = times[i]));
+  };
+  const watching = new MutationObserver(readPath);
+  watching.observe(marker, { attributes: true });
   if (action.click) document.getElementById(action.click).click();
   if (action.step !== undefined) {
     const slider = document.getElementById("step");
@@ -481,11 +523,14 @@ export async function markerPathInPage(name, action) {
         new ClipboardEvent("paste", { clipboardData: transfer, bubbles: true, cancelable: true }),
       );
   }
+  // What is typed or pasted goes through the program first; the marker
+  // is read at the end once the page has done with the action.
   const started = performance.now();
-  while (performance.now() - started < 700) {
-    await new Promise(requestAnimationFrame);
-    frames.push(where());
-  }
+  const moving = () => marker.getAnimations().some((a) => a.playState === "running");
+  while (performance.now() - started < 700 || (moving() && performance.now() - started < 5000))
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  watching.disconnect();
+  frames.push(where());
   return frames;
 }
 

@@ -58,6 +58,11 @@ async function typeSession(page, text) {
     await page.typeLine("#line", line);
   }
   void unsent; // a last line without a line end is never sent
+  // The page has worked through the lines once it is no longer busy.
+  for (let i = 0; await page.evaluate(() => Boolean(document.body.dataset.busy)); i++) {
+    if (i > 200) throw new Error("the page stayed busy");
+    await new Promise((resolve) => setTimeout(resolve, 25));
+  }
 }
 
 for (const [name, start] of [
@@ -74,13 +79,13 @@ for (const [name, start] of [
     after(async () => {
       await page?.close();
       await engine?.close();
-      if (again.length)
-        console.log(`${name}'s driver lost its page, and these ran again: ${again.join("; ")}`);
+      for (const [title, error] of again)
+        console.log(`${name}'s driver lost its page, and this ran again: ${title}\n${error}`);
     });
     // WebKit's driver now and then loses its page on its own: an "unknown
     // error", and every call after it fails alike. The test then runs once
-    // more, on a new page, and is named at the end; a test's own failure
-    // is never run again.
+    // more, on a new page, and is named at the end with what the driver
+    // and its browser wrote; a test's own failure is never run again.
     const again = [];
     const test = (title, ...rest) => {
       const body = rest.pop();
@@ -89,7 +94,7 @@ for (const [name, start] of [
           await body(context);
         } catch (error) {
           if (!/^WebDriver .*"unknown error"/.test(error.message)) throw error;
-          again.push(title);
+          again.push([title, error.message]);
           await page?.close().catch(() => {});
           page = await engine.newPage();
           await body(context);
@@ -241,7 +246,7 @@ for (const [name, start] of [
             if (view === "ring")
               await page.evaluate(() => document.getElementById("ring-view").click());
             for (const prep of before) await page.evaluate(markerPathInPage, marker, prep);
-            await new Promise((resolve) => setTimeout(resolve, 600));
+            await untilStill(page);
             const frames = await page.evaluate(markerPathInPage, marker, action);
             const went = pathOf(frames, view);
             assert.ok(
