@@ -1734,6 +1734,28 @@ describe("on a phone and in a zoomed window", () => {
     };
   }
 
+  // A small phone upright, in either language: after every kind of step,
+  // the slots and the whole of what the step did show, with the line box.
+  for (const [width, height, lang] of [
+    [320, 568, "en"],
+    [320, 568, "el"],
+    [360, 640, "el"],
+  ])
+    test(`${width} by ${height} in ${lang}: each step's whole explanation shows beside its slots`, async () => {
+      const page = await openPage({ width, height, url: `${origin}/#lang=${lang}` });
+      const kinds = ["1", "0", "1", "4", "3 1", "3 2", "3 3", "3 4", "3 5", "3 6", "2", "5", "6"];
+      for (const line of [...kinds, "4", "4", "3 7", "5", "6", "4", "4", "4", "4", "4"]) {
+        await typeSession(page, `${line}\n`);
+        const shown = {
+          explanation: (await page.evaluate(inViewInPage, "#explanation")).whole,
+          slots: (await page.evaluate(inViewInPage, "#slots")).whole,
+          line: await page.$eval("#line", (e) => e.getBoundingClientRect().bottom <= innerHeight),
+        };
+        assert.deepEqual(shown, { explanation: true, slots: true, line: true }, `after ${line}`);
+      }
+      await page.close();
+    });
+
   for (const [width, height] of [
     [320, 568],
     [390, 844],
