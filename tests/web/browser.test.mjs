@@ -27,9 +27,8 @@ import {
   codeBesidePictureInPage,
   CODE_KINDS,
   MOTION_CASES,
+  markerWent,
   namedFunctionInViewInPage,
-  markerPathInPage,
-  pathOf,
   drawingInPage,
   expectedDrawing,
   GREEK_LETTER,
@@ -1820,14 +1819,8 @@ describe("the markers' motion", () => {
         const page = await openPage();
         await typeSession(page, session);
         if (view === "ring") await page.click("#ring-view");
-        for (const prep of before) await page.evaluate(markerPathInPage, marker, prep);
-        await untilStill(page);
-        const frames = await page.evaluate(markerPathInPage, marker, action);
-        const went = pathOf(frames, view);
-        assert.ok(
-          ways.includes(went),
-          `it went ${went}: ${frames.map((f) => Math.round(view === "ring" ? f.angle : f.x))}`,
-        );
+        const { frames, went, said } = await markerWent(page, marker, before, action, view);
+        assert.ok(ways.includes(went), said);
         if (view === "ring" && (went === "forward" || went === "back")) {
           const turned = frames
             .slice(1)

@@ -573,6 +573,17 @@ export function pathOf(frames, view) {
   return "both ways";
 }
 
+// Watches a marker through one of MOTION_CASES, its session typed and
+// shown in the view: its frames, the way it went, and both in words.
+export async function markerWent(page, marker, before, action, view) {
+  for (const prep of before) await page.evaluate(markerPathInPage, marker, prep);
+  await untilStill(page);
+  const frames = await page.evaluate(markerPathInPage, marker, action);
+  const went = pathOf(frames, view);
+  const at = frames.map((f) => Math.round(view === "ring" ? f.angle : f.x));
+  return { frames, went, said: `${view}: it went ${went}: ${at}` };
+}
+
 // Each kind of step typed in turn, and the queue's function the code
 // panel names for it.
 export const CODE_KINDS = [

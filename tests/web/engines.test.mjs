@@ -28,9 +28,8 @@ import {
   wordsOutsideExceptions,
   CODE_KINDS,
   MOTION_CASES,
+  markerWent,
   namedFunctionInViewInPage,
-  markerPathInPage,
-  pathOf,
 } from "./browsers.mjs";
 import {
   SITE,
@@ -245,14 +244,8 @@ for (const [name, start] of [
             await typeSession(page, session);
             if (view === "ring")
               await page.evaluate(() => document.getElementById("ring-view").click());
-            for (const prep of before) await page.evaluate(markerPathInPage, marker, prep);
-            await untilStill(page);
-            const frames = await page.evaluate(markerPathInPage, marker, action);
-            const went = pathOf(frames, view);
-            assert.ok(
-              ways.includes(went),
-              `${view}: it went ${went}: ${frames.map((f) => Math.round(view === "ring" ? f.angle : f.x))}`,
-            );
+            const { went, said } = await markerWent(page, marker, before, action, view);
+            assert.ok(ways.includes(went), said);
           }
         },
       );
