@@ -59,44 +59,33 @@ import { language, plain, render, setLanguage, t } from "./words.js";
 
 const encoder = new TextEncoder();
 
-function buildMenu() {
-  const menu = $("menu");
-  for (const entry of MENU) {
-    const button = document.createElement("button");
-    button.type = "button";
-    button.dataset.choice = String(entry.choice);
-    if (entry.choice === INSERT) {
-      const value = document.createElement("input");
-      value.id = "insert-value";
-      value.type = "text";
-      value.inputMode = "numeric";
-      value.value = "7";
-      value.size = 6;
-      const group = document.createElement("span");
-      group.className = "insert";
-      group.append(button, value);
-      menu.append(group);
-      button.addEventListener("click", () => {
-        const number = value.value.trim() || "0";
-        // One element, as the program reads it: the button never sends a
-        // text that would make several steps of its own.
-        if (!/^[+-]?[0-9]+$/.test(number)) {
-          value.setAttribute("aria-invalid", "true");
-          $("announce").textContent = $("status").textContent = t("insertNotANumber", number);
-          value.focus();
-          return;
-        }
-        value.removeAttribute("aria-invalid");
-        // At "Read input:" the program already has its choice 3; which it
-        // is waits until the lines before these have gone in.
-        send(() => typed(waitingFor() === "element" ? number : `${INSERT}\n${number}`), {
-          ask: true,
-        });
-      });
-    } else {
-      menu.append(button);
-      button.addEventListener("click", () => send(typed(String(entry.choice)), { ask: true }));
+// The menu's buttons stand in the page (index.html), one for each choice
+// of MENU: each sends its choice, and insert the number beside it.
+function wireMenu() {
+  const value = $("insert-value");
+  for (const button of $("menu").querySelectorAll("[data-choice]")) {
+    const choice = Number(button.dataset.choice);
+    if (choice !== INSERT) {
+      button.addEventListener("click", () => send(typed(String(choice)), { ask: true }));
+      continue;
     }
+    button.addEventListener("click", () => {
+      const number = value.value.trim() || "0";
+      // One element, as the program reads it: the button never sends a
+      // text that would make several steps of its own.
+      if (!/^[+-]?[0-9]+$/.test(number)) {
+        value.setAttribute("aria-invalid", "true");
+        $("announce").textContent = $("status").textContent = t("insertNotANumber", number);
+        value.focus();
+        return;
+      }
+      value.removeAttribute("aria-invalid");
+      // At "Read input:" the program already has its choice 3; which it
+      // is waits until the lines before these have gone in.
+      send(() => typed(waitingFor() === "element" ? number : `${INSERT}\n${number}`), {
+        ask: true,
+      });
+    });
   }
 }
 
@@ -323,7 +312,7 @@ async function start() {
   });
   initAddress({ useLanguage });
   setLanguage(document.documentElement.lang);
-  buildMenu();
+  wireMenu();
   applyWords();
   wire();
   try {

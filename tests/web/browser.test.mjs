@@ -1708,15 +1708,22 @@ describe("on a phone and in a zoomed window", () => {
   ])
     test(`${width} by ${height} in ${lang}: all 7 choices show, none hidden past the edge`, async () => {
       const page = await openPage({ width, height, url: `${origin}/#lang=${lang}` });
-      const hidden = await page.evaluate(() => {
+      const { choices, hidden } = await page.evaluate(() => {
         const row = document.getElementById("menu").getBoundingClientRect();
-        return [...document.querySelectorAll("[data-choice]")]
-          .filter((button) => {
-            const box = button.getBoundingClientRect();
-            return box.left < Math.max(row.left, 0) || box.right > Math.min(row.right, innerWidth);
-          })
-          .map((button) => button.dataset.choice);
+        const buttons = [...document.querySelectorAll("[data-choice]")];
+        return {
+          choices: buttons.map((button) => button.textContent.split(" ")[0]),
+          hidden: buttons
+            .filter((button) => {
+              const box = button.getBoundingClientRect();
+              return (
+                box.left < Math.max(row.left, 0) || box.right > Math.min(row.right, innerWidth)
+              );
+            })
+            .map((button) => button.dataset.choice),
+        };
       });
+      assert.deepEqual(choices, ["0", "1", "2", "3", "4", "5", "6"]);
       assert.deepEqual(hidden, []);
       await page.close();
     });
