@@ -311,9 +311,13 @@ async function start() {
     },
   });
   initAddress({ useLanguage });
-  setLanguage(document.documentElement.lang);
+  // The page's words in its language from the first, before the program
+  // loads: until then the page kept its room unseen (index.html).
+  const settings = settingsOf(location.hash);
+  setLanguage(settings.lang ?? rememberedLanguage() ?? document.documentElement.lang);
   wireMenu();
   applyWords();
+  delete document.documentElement.dataset.wordsToCome;
   wire();
   try {
     const program = await loadTestQueue(await moduleBytes());
@@ -328,9 +332,6 @@ async function start() {
     document.body.dataset.dead = "true";
     return;
   }
-  const settings = settingsOf(location.hash);
-  const lang = settings.lang ?? rememberedLanguage();
-  if (lang) useLanguage(lang);
   setPredicting(settings.predict);
   for (const id of ["line", "send-line", "new-session", "open-file"]) $(id).disabled = false;
   if (!(await openAddress())) await newSession();

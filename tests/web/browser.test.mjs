@@ -1634,39 +1634,43 @@ test("pasting several lines sends them all, and keeps an unfinished last one", a
 // The page's layout shift while it loads, as the web's audits measure it:
 // the shifts no input caused, in session windows (a gap of a second ends
 // one, and none lasts past five seconds), the largest window's sum.
-test("on a phone, on a slow 4G link with a 4× slower processor, the page loads steady", async () => {
-  const page = await browser.newPage();
-  await page.setViewport({
-    width: 412,
-    height: 823,
-    deviceScaleFactor: 2.6,
-    isMobile: true,
-    hasTouch: true,
+for (const [lang, address] of [
+  ["en", "/"],
+  ["el", "/#lang=el"],
+])
+  test(`on a phone, on a slow 4G link with a 4× slower processor, the page in ${lang} loads steady`, async () => {
+    const page = await browser.newPage();
+    await page.setViewport({
+      width: 412,
+      height: 823,
+      deviceScaleFactor: 2.6,
+      isMobile: true,
+      hasTouch: true,
+    });
+    await page.emulateNetworkConditions(PredefinedNetworkConditions["Slow 4G"]);
+    await page.emulateCPUThrottling(4);
+    await page.evaluateOnNewDocument(() => {
+      window.shifts = [];
+      new PerformanceObserver((list) => {
+        for (const entry of list.getEntries())
+          if (!entry.hadRecentInput) window.shifts.push([entry.startTime, entry.value]);
+      }).observe({ type: "layout-shift", buffered: true });
+    });
+    await page.goto(`${origin}${address}`);
+    await page.waitForSelector("body[data-ready=true]", { timeout: 60000 });
+    await new Promise((resolve) => setTimeout(resolve, 2000)); // what fills in after
+    const shifts = await page.evaluate(() => window.shifts);
+    let largest = 0;
+    let open = { start: -Infinity, last: -Infinity, sum: 0 };
+    for (const [at, value] of shifts) {
+      if (at - open.last > 1000 || at - open.start > 5000) open = { start: at, last: at, sum: 0 };
+      open.sum += value;
+      open.last = at;
+      largest = Math.max(largest, open.sum);
+    }
+    assert.ok(largest < 0.1, `the layout shifted ${largest.toFixed(3)}: ${JSON.stringify(shifts)}`);
+    await page.close();
   });
-  await page.emulateNetworkConditions(PredefinedNetworkConditions["Slow 4G"]);
-  await page.emulateCPUThrottling(4);
-  await page.evaluateOnNewDocument(() => {
-    window.shifts = [];
-    new PerformanceObserver((list) => {
-      for (const entry of list.getEntries())
-        if (!entry.hadRecentInput) window.shifts.push([entry.startTime, entry.value]);
-    }).observe({ type: "layout-shift", buffered: true });
-  });
-  await page.goto(`${origin}/`);
-  await page.waitForSelector("body[data-ready=true]", { timeout: 60000 });
-  await new Promise((resolve) => setTimeout(resolve, 2000)); // what fills in after
-  const shifts = await page.evaluate(() => window.shifts);
-  let largest = 0;
-  let open = { start: -Infinity, last: -Infinity, sum: 0 };
-  for (const [at, value] of shifts) {
-    if (at - open.last > 1000 || at - open.start > 5000) open = { start: at, last: at, sum: 0 };
-    open.sum += value;
-    open.last = at;
-    largest = Math.max(largest, open.sum);
-  }
-  assert.ok(largest < 0.1, `the layout shifted ${largest.toFixed(3)}: ${JSON.stringify(shifts)}`);
-  await page.close();
-});
 
 describe("on a phone and in a zoomed window", () => {
   // 390 by 844: a phone; 640 by 400 at scale 2: 1280 by 800 at 200 %.
