@@ -2,11 +2,12 @@
 // each concern of the page has a module of its own that owns its state:
 // the session and its input (page-session.js), the view of a step
 // (step-view.js), what the page says of the session (status.js), the
-// address and its replay (address.js), predict mode (predict-mode.js), the
-// layout (layout.js), and output for keeping (keeping.js). Nothing here
-// knows how the queue or the menu work: the module tells what each step
-// did, explain.js says it. This file builds the menu and the words, hands
-// each module the hooks it tells, and binds the controls.
+// address and its replay (address.js), predict mode (predict-mode.js) and
+// output for keeping (keeping.js). Nothing here knows how the queue or the
+// menu work: the module tells what each step did, explain.js says it. This
+// file wires the menu, writes the words, hands each module the hooks it
+// tells, and binds the controls. (The layout's first needs, before any
+// module has loaded, are index.html's own.)
 
 import {
   copyLink,
@@ -21,7 +22,6 @@ import { ConsoleView } from "./console-view.js";
 import { EXAMPLES } from "./examples.js";
 import { watchPrinting } from "./handout.js";
 import { copyOutput, outputBytes, saveAs } from "./keeping.js";
-import { watchLayout } from "./layout.js";
 import { GLOSSARY, INSERT, MENU, meaningOf } from "./menu.js";
 import { $ } from "./page-dom.js";
 import {
@@ -140,6 +140,8 @@ function applyWords() {
 
 // The language chosen is remembered for the next visit, where the page may
 // keep anything (a frame or a file may not).
+// index.html reads the key and the address's lang=, before this module
+// loads, to keep a page in another language unseen until its words.
 const LANGUAGE_KEY = "testqueue-language";
 
 function useLanguage(lang, { remember = false } = {}) {
@@ -287,7 +289,6 @@ async function moduleBytes() {
 }
 
 async function start() {
-  watchLayout();
   watchPrinting();
   const consoleView = new ConsoleView($("console"));
   initStepView({

@@ -79,7 +79,6 @@ const SITE_FILES = [
   "/status.js",
   "/address.js",
   "/predict-mode.js",
-  "/layout.js",
   "/keeping.js",
   "/queue-tests.js",
   "/examples.js",
