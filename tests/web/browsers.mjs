@@ -12,6 +12,7 @@ import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { setTimeout as delay } from "node:timers/promises";
 
 import puppeteer from "puppeteer-core";
 
@@ -142,13 +143,44 @@ async function freePort() {
   return port;
 }
 
+// The driver, its browsers and their web processes, as one process group
+// that is ended whole: a browser whose page crashed is forgotten by the
+// driver but lives on, and would keep the driver's output open, and so
+// these tests' process, for ever. It is ended too if the tests' process
+// ends first, by a signal or not.
+function driverGroup(driver) {
+  const end = () => {
+    try {
+      process.kill(-driver.pid, "SIGKILL");
+    } catch {} // already gone
+    driver.stdout.destroy();
+    driver.stderr.destroy();
+  };
+  const onSignal = (signal) => {
+    end();
+    process.kill(process.pid, signal);
+  };
+  process.once("exit", end);
+  for (const signal of ["SIGINT", "SIGTERM", "SIGHUP"]) process.once(signal, onSignal);
+  return {
+    id: driver.pid,
+    end() {
+      end();
+      process.off("exit", end);
+      for (const signal of ["SIGINT", "SIGTERM", "SIGHUP"]) process.off(signal, onSignal);
+    },
+  };
+}
+
 // WebKit: WebDriver's HTTP protocol, spoken directly. What the driver and
 // its browser write is kept, its last part told with a driver's error.
 export async function webkitEngine() {
   const port = await freePort();
   const driver = spawn(findProgram("WEBKIT_WEBDRIVER", ["WebKitWebDriver"]), [`--port=${port}`], {
     stdio: ["ignore", "pipe", "pipe"],
+    detached: true,
   });
+  const group = driverGroup(driver);
   let written = "";
   const keep = (chunk) => (written = (written + chunk).slice(-4000));
   driver.stdout.on("data", keep);
@@ -183,6 +215,13 @@ export async function webkitEngine() {
     "MiniBrowser",
   ]);
   const sessions = [];
+  // As well as the driver can in a few seconds: a session whose page
+  // crashed may get no answer, and its browser is ended with the group.
+  const endSession = (sessionId) =>
+    Promise.race([
+      call("DELETE", `/session/${sessionId}`).catch(() => {}),
+      delay(10000, undefined, { ref: false }),
+    ]);
   return {
     name: "WebKit",
     async newPage() {
@@ -226,14 +265,17 @@ export async function webkitEngine() {
         // The window's outer size: the page gets a little less.
         resize: (width, height) => call("POST", `${at}/window/rect`, { width, height }),
         async close() {
-          await call("DELETE", at);
           sessions.splice(sessions.indexOf(sessionId), 1);
+          await endSession(sessionId);
         },
       };
     },
+    // The group's id, to look among its processes.
+    processGroup: group.id,
+    // Each session is ended, and then the group.
     async close() {
-      for (const sessionId of [...sessions]) await call("DELETE", `/session/${sessionId}`);
-      driver.kill();
+      for (const sessionId of sessions.splice(0)) await endSession(sessionId);
+      group.end();
     },
   };
 }

@@ -12,6 +12,7 @@
 // WebKit runs on a display: run this under xvfb-run.
 
 import assert from "node:assert/strict";
+import { readFileSync, readdirSync } from "node:fs";
 import { after, before, describe, test as nodeTest } from "node:test";
 
 import { serve } from "../../web/serve.mjs";
@@ -81,10 +82,11 @@ for (const [name, start] of [
       for (const [title, error] of again)
         console.log(`${name}'s driver lost its page, and this ran again: ${title}\n${error}`);
     });
-    // WebKit's driver now and then loses its page on its own: an "unknown
-    // error", and every call after it fails alike. The test then runs once
-    // more, on a new page, and is named at the end with what the driver
-    // and its browser wrote; a test's own failure is never run again.
+    // WebKit's web process now and then crashes on a busy machine (its
+    // browser writes "WebProcess CRASHED"): an "unknown error", and every
+    // call after it fails alike. The test then runs once more, on a new
+    // page, and is named at the end with what the driver and its browser
+    // wrote; a test's own failure is never run again.
     const again = [];
     const test = (title, ...rest) => {
       const body = rest.pop();
@@ -310,3 +312,57 @@ for (const [name, start] of [
     });
   });
 }
+
+// The living processes of a process group, read from /proc.
+function livingInGroup(group) {
+  const living = [];
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    let stat;
+    try {
+      stat = readFileSync(`/proc/${entry}/stat`, "utf8");
+    } catch {
+      continue; // ended meanwhile
+    }
+    const nameEnd = stat.lastIndexOf(")");
+    const [state, , processGroup] = stat.slice(nameEnd + 2).split(" ");
+    if (Number(processGroup) === group && state !== "Z" && state !== "X")
+      living.push({ pid: Number(entry), name: stat.slice(stat.indexOf("(") + 1, nameEnd) });
+  }
+  return living;
+}
+
+// WebKit's web process may crash on a busy machine. A new page must work
+// after it, and closing the engine must leave none of its processes: the
+// crashed page's browser, forgotten by the driver, once lived on holding
+// the driver's output open, and this file's run never ended.
+describe("WebKit, when its page crashes", () => {
+  nodeTest("a new page works, and nothing of it runs once it is closed", async () => {
+    const engine = await webkitEngine();
+    const group = engine.processGroup;
+    try {
+      const page = await engine.newPage();
+      await page.open(`${origin}/`);
+      const web = livingInGroup(group).filter(({ name }) => name.startsWith("WebKitWebProc"));
+      assert.equal(web.length, 1, "the page's web process");
+      const typing = page.typeLine("#line", "1".repeat(2000)).catch(() => {});
+      await new Promise((resolve) => setTimeout(resolve, 200));
+      process.kill(web[0].pid, "SIGKILL");
+      await typing; // it may fail, or have been done: either is the driver's to say
+      await page.close(); // the driver keeps one session at a time
+      const next = await engine.newPage();
+      await next.open(`${origin}/`);
+      await typeSession(next, "0\n");
+      assert.match(
+        await next.evaluate(() => document.getElementById("output").textContent),
+        /DhmiourgiaOura/,
+      );
+    } finally {
+      await engine.close();
+    }
+    for (let i = 0; livingInGroup(group).length > 0; i++) {
+      if (i > 100) assert.fail(`still running: ${JSON.stringify(livingInGroup(group))}`);
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+  });
+});
