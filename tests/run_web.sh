@@ -25,25 +25,13 @@ cmake --build build-web/native --target TestQueue round_events testqueue-judge -
 echo "== test packages (pinned in tests/web/package-lock.json)"
 bash .ci/npm-ci tests/web
 
-# A run past its bound has hung (a browser that never ends, say): it fails,
-# and says so, in place of holding CI until CI's own limit.
-bounded() {
-  local minutes=$1 status=0
-  shift
-  timeout --kill-after=30 "${minutes}m" "$@" || status=$?
-  if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
-    echo "stopped after ${minutes} minutes: $*" >&2
-  fi
-  return "$status"
-}
-
 echo "== tests: the module under node, the page in Chromium"
-bounded 25 node --test tests/web/module.test.mjs tests/web/modules.test.mjs tests/web/line-queue.test.mjs \
+bash .ci/bounded 25 node --test tests/web/module.test.mjs tests/web/modules.test.mjs tests/web/line-queue.test.mjs \
   tests/web/links.test.mjs tests/web/predict.test.mjs \
   tests/web/harness.test.mjs \
   tests/web/browser.test.mjs tests/web/keeping.test.mjs tests/web/judge-report.test.mjs \
   tests/web/judge-overview.test.mjs
 echo "== tests: the page in Firefox and in WebKit"
-bounded 15 xvfb-run -a node --test tests/web/engines.test.mjs
+bash .ci/bounded 15 xvfb-run -a node --test tests/web/engines.test.mjs
 echo "web page: all tests passed in Chromium, Firefox and WebKit; a screenshot is in" \
   "build-web/screenshot.png"

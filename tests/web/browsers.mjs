@@ -143,6 +143,8 @@ async function freePort() {
   return port;
 }
 
+const ENDING_SIGNALS = ["SIGINT", "SIGTERM", "SIGHUP"];
+
 // The driver, its browsers and their web processes, as one process group
 // that is ended whole: a browser whose page crashed is forgotten by the
 // driver but lives on, and would keep the driver's output open, and so
@@ -161,13 +163,13 @@ function driverGroup(driver) {
     process.kill(process.pid, signal);
   };
   process.once("exit", end);
-  for (const signal of ["SIGINT", "SIGTERM", "SIGHUP"]) process.once(signal, onSignal);
+  for (const signal of ENDING_SIGNALS) process.once(signal, onSignal);
   return {
     id: driver.pid,
     end() {
       end();
       process.off("exit", end);
-      for (const signal of ["SIGINT", "SIGTERM", "SIGHUP"]) process.off(signal, onSignal);
+      for (const signal of ENDING_SIGNALS) process.off(signal, onSignal);
     },
   };
 }
